@@ -1,0 +1,284 @@
+#include "funcionario.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<unsigned char>;
+
+// Um arquivo temporário aberto como o programa abre o seu: leitura e
+// gravação, binário.
+struct Arquivo {
+    std::FILE* fluxo = std::tmpfile();
+    Arquivo() { EXPECT_NE(fluxo, nullptr); }
+    ~Arquivo() {
+        if (fluxo != nullptr) std::fclose(fluxo);
+    }
+    Arquivo(const Arquivo&) = delete;
+    Arquivo& operator=(const Arquivo&) = delete;
+
+    void escreve(const Bytes& bytes) {
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), fluxo), bytes.size());
+    }
+    void vai_para(long posicao) { ASSERT_EQ(std::fseek(fluxo, posicao, SEEK_SET), 0); }
+
+    Bytes conteudo() {
+        EXPECT_EQ(std::fflush(fluxo), 0);
+        std::rewind(fluxo);
+        Bytes bytes;
+        for (int c = std::fgetc(fluxo); c != EOF; c = std::fgetc(fluxo)) {
+            bytes.push_back(static_cast<unsigned char>(c));
+        }
+        return bytes;
+    }
+};
+
+static Bytes texto(const char* texto, std::size_t largura) {
+    Bytes bytes(largura, 0);
+    std::memcpy(bytes.data(), texto, std::strlen(texto));
+    return bytes;
+}
+
+static Bytes junta(std::initializer_list<Bytes> partes) {
+    Bytes tudo;
+    for (const Bytes& parte : partes) tudo.insert(tudo.end(), parte.begin(), parte.end());
+    return tudo;
+}
+
+static Bytes imagem(const Funcionario& registro) {
+    Arquivo arquivo;
+    salva(registro, arquivo.fluxo);
+    return arquivo.conteudo();
+}
+
+static std::uint64_t bits(double valor) {
+    std::uint64_t resultado = 0;
+    std::memcpy(&resultado, &valor, sizeof resultado);
+    return resultado;
+}
+
+static double de_bits(std::uint64_t valor) {
+    double resultado = 0;
+    std::memcpy(&resultado, &valor, sizeof resultado);
+    return resultado;
+}
+
+// Imagem do registro (1, "Lia", "000.000.000-00", "01/01/1980", 3000.0).
+static const Bytes imagem_lia = junta({
+    {0x01, 0x00, 0x00, 0x00},
+    texto("Lia", 50),
+    texto("000.000.000-00", 15),
+    texto("01/01/1980", 11),
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x70, 0xA7, 0x40},
+});
+
+static std::unique_ptr<Funcionario> lia() {
+    return funcionario(1, "Lia", "000.000.000-00", "01/01/1980", 3000.0);
+}
+
+TEST(Formato, TamanhoEhASomaDosCampos) {
+    EXPECT_EQ(tamanho(), 88);
+}
+
+TEST(Formato, ImagemDeUmRegistroConhecido) {
+    EXPECT_EQ(imagem(*lia()), imagem_lia);
+}
+
+TEST(Formato, CodigoComOMenosSignificativoPrimeiro) {
+    const struct {
+        std::int32_t codigo;
+        Bytes bytes;
+    } casos[] = {
+        {0x04030201, {0x01, 0x02, 0x03, 0x04}},
+        {-2, {0xFE, 0xFF, 0xFF, 0xFF}},
+        {std::numeric_limits<std::int32_t>::min(), {0x00, 0x00, 0x00, 0x80}},
+        {std::numeric_limits<std::int32_t>::max(), {0xFF, 0xFF, 0xFF, 0x7F}},
+    };
+    for (const auto& caso : casos) {
+        const Bytes bytes = imagem(*funcionario(caso.codigo, "", "", "", 0.0));
+        ASSERT_EQ(bytes.size(), 88U);
+        EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 4), caso.bytes) << caso.codigo;
+    }
+}
+
+TEST(Formato, SalarioEmBinary64ComOMenosSignificativoPrimeiro) {
+    const struct {
+        double salario;
+        Bytes bytes;
+    } casos[] = {
+        {3000.0, {0x00, 0x00, 0x00, 0x00, 0x00, 0x70, 0xA7, 0x40}},
+        {1.0, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0x3F}},
+        {-2.5, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0xC0}},
+        {0.1, {0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0xB9, 0x3F}},
+    };
+    for (const auto& caso : casos) {
+        const Bytes bytes = imagem(*funcionario(1, "", "", "", caso.salario));
+        ASSERT_EQ(bytes.size(), 88U);
+        EXPECT_EQ(Bytes(bytes.begin() + 80, bytes.end()), caso.bytes) << caso.salario;
+    }
+}
+
+TEST(Formato, TextosQueEnchemOCampoDeixamSoOTerminador) {
+    const Bytes bytes = imagem(*funcionario(2, "Mônica", "111.111.111-11", "01/01/1990", 0.0));
+    // "Mônica" ocupa 7 bytes em UTF-8, seguidos de 43 zeros.
+    EXPECT_EQ(Bytes(bytes.begin() + 4, bytes.begin() + 54), texto("Mônica", 50));
+    EXPECT_EQ(Bytes(bytes.begin() + 54, bytes.begin() + 69), texto("111.111.111-11", 15));
+    EXPECT_EQ(bytes[68], 0);
+    EXPECT_EQ(Bytes(bytes.begin() + 69, bytes.begin() + 80), texto("01/01/1990", 11));
+    EXPECT_EQ(bytes[79], 0);
+}
+
+TEST(Formato, TextoLongoDemaisNaoInvadeOCampoSeguinte) {
+    const std::string longo(60, 'x');
+    const auto registro = funcionario(1, longo.c_str(), "000.000.000-00", "01/01/1980", 1.0);
+    EXPECT_EQ(std::string(registro->nome), std::string(49, 'x'));
+    EXPECT_STREQ(registro->cpf, "000.000.000-00");
+}
+
+TEST(Leitura, DevolveCadaCampoComoFoiGravado) {
+    const std::string nome_maximo(49, 'n');
+    const struct {
+        std::int32_t codigo;
+        const char* nome;
+        double salario;
+    } casos[] = {
+        {1, "Lia", 3000.0},
+        {std::numeric_limits<std::int32_t>::min(), "", -0.0},
+        {std::numeric_limits<std::int32_t>::max(), nome_maximo.c_str(), 0.1},
+        {-7, "Ünïcødé", std::numeric_limits<double>::denorm_min()},
+        {0, "x", std::numeric_limits<double>::infinity()},
+        {8, "y", de_bits(0x7FF8000000000123)},  // NaN com carga
+    };
+    for (const auto& caso : casos) {
+        Arquivo arquivo;
+        salva(*funcionario(caso.codigo, caso.nome, "123.456.789-09", "31/12/1999", caso.salario),
+              arquivo.fluxo);
+        std::rewind(arquivo.fluxo);
+        const auto lido = le(arquivo.fluxo);
+        ASSERT_NE(lido, nullptr) << caso.nome;
+        EXPECT_EQ(lido->codigo, caso.codigo);
+        EXPECT_STREQ(lido->nome, caso.nome);
+        EXPECT_STREQ(lido->cpf, "123.456.789-09");
+        EXPECT_STREQ(lido->data_nascimento, "31/12/1999");
+        EXPECT_EQ(bits(lido->salario), bits(caso.salario)) << caso.nome;
+        EXPECT_EQ(std::ftell(arquivo.fluxo), 88);
+    }
+}
+
+TEST(Leitura, RestoMenorQueUmRegistroNaoEhRegistro) {
+    for (std::size_t resto = 0; resto < imagem_lia.size(); ++resto) {
+        Arquivo arquivo;
+        arquivo.escreve(imagem_lia);
+        arquivo.escreve(Bytes(imagem_lia.begin(), imagem_lia.begin() + static_cast<long>(resto)));
+        std::rewind(arquivo.fluxo);
+        EXPECT_NE(le(arquivo.fluxo), nullptr) << resto;
+        EXPECT_EQ(le(arquivo.fluxo), nullptr) << "resto de " << resto << " bytes";
+    }
+}
+
+TEST(Leitura, PosicaoDiretaPorMultiploDoTamanho) {
+    Arquivo arquivo;
+    for (std::int32_t codigo = 0; codigo < 4; ++codigo) {
+        salva(*funcionario(codigo, "", "", "", 0.0), arquivo.fluxo);
+    }
+    for (std::int32_t codigo : {2, 0, 3, 1}) {
+        arquivo.vai_para(codigo * tamanho());
+        const auto lido = le(arquivo.fluxo);
+        ASSERT_NE(lido, nullptr);
+        EXPECT_EQ(lido->codigo, codigo);
+    }
+}
+
+TEST(Gravacao, NoFimCresceUmRegistroNoMeioSubstituiNoLugar) {
+    Arquivo arquivo;
+    const Bytes primeiro = imagem(*funcionario(1, "A", "", "", 1.0));
+    const Bytes segundo = imagem(*funcionario(2, "B", "", "", 2.0));
+    const Bytes terceiro = imagem(*funcionario(3, "C", "", "", 3.0));
+    arquivo.escreve(junta({primeiro, segundo}));
+
+    arquivo.vai_para(2L * tamanho());
+    salva(*funcionario(3, "C", "", "", 3.0), arquivo.fluxo);
+    EXPECT_EQ(arquivo.conteudo(), junta({primeiro, segundo, terceiro}));
+
+    arquivo.vai_para(1L * tamanho());
+    salva(*lia(), arquivo.fluxo);
+    EXPECT_EQ(arquivo.conteudo(), junta({primeiro, imagem_lia, terceiro}));
+}
+
+static std::string impresso(const Funcionario& registro) {
+    testing::internal::CaptureStdout();
+    imprime(registro);
+    return testing::internal::GetCapturedStdout();
+}
+
+// Linhas como a saída padrão as entrega: onde a plataforma traduz a quebra de
+// linha num fluxo de texto, com CR LF.
+static std::string linhas(std::string texto) {
+#ifdef _WIN32
+    for (std::size_t i = texto.find('\n'); i != std::string::npos; i = texto.find('\n', i + 2)) {
+        texto.insert(i, 1, '\r');
+    }
+#endif
+    return texto;
+}
+
+static const std::string asteriscos(46, '*');
+
+TEST(Impressao, BlocoDeUmRegistro) {
+    EXPECT_EQ(impresso(*lia()), linhas(asteriscos +
+                                       "\nFuncionario de código 1"
+                                       "\nNome: Lia"
+                                       "\nCPF: 000.000.000-00"
+                                       "\nData de Nascimento: 01/01/1980"
+                                       "\nSalário: 3000.00\n" +
+                                       asteriscos));
+}
+
+TEST(Impressao, CodigoNegativoNomeVazioESalarios) {
+    const struct {
+        std::int32_t codigo;
+        double salario;
+        const char* esperado;
+    } casos[] = {
+        {-5, 0.0, "código -5\nNome: \nCPF: \nData de Nascimento: \nSalário: 0.00\n"},
+        {std::numeric_limits<std::int32_t>::min(), 500.0,
+         "código -2147483648\nNome: \nCPF: \nData de Nascimento: \nSalário: 500.00\n"},
+        {9, 1234567.891, "código 9\nNome: \nCPF: \nData de Nascimento: \nSalário: 1234567.89\n"},
+        {1, -0.5, "código 1\nNome: \nCPF: \nData de Nascimento: \nSalário: -0.50\n"},
+    };
+    for (const auto& caso : casos) {
+        EXPECT_EQ(impresso(*funcionario(caso.codigo, "", "", "", caso.salario)),
+                  linhas(asteriscos + "\nFuncionario de " + caso.esperado + asteriscos));
+    }
+}
+
+TEST(Impressao, DoisBlocosSeguidosDividemUmaLinha) {
+    testing::internal::CaptureStdout();
+    imprime(*lia());
+    imprime(*lia());
+    const std::string saida = testing::internal::GetCapturedStdout();
+    EXPECT_NE(saida.find(linhas("1980\nSalário: 3000.00\n" + std::string(92, '*') +
+                                "\nFuncionario de código 1")),
+              std::string::npos);
+}
+
+TEST(Impressao, CampoSemByteZeroMostraSoALarguraDoCampo) {
+    Arquivo arquivo;
+    arquivo.escreve(junta({{0x01, 0x00, 0x00, 0x00},
+                           Bytes(50, 'N'),
+                           Bytes(15, 'C'),
+                           Bytes(11, 'D'),
+                           {0x00, 0x00, 0x00, 0x00, 0x00, 0x70, 0xA7, 0x40}}));
+    std::rewind(arquivo.fluxo);
+    const auto lido = le(arquivo.fluxo);
+    ASSERT_NE(lido, nullptr);
+    EXPECT_EQ(impresso(*lido), linhas(asteriscos + "\nFuncionario de código 1\nNome: " +
+                                      std::string(50, 'N') + "\nCPF: " + std::string(15, 'C') +
+                                      "\nData de Nascimento: " + std::string(11, 'D') +
+                                      "\nSalário: 3000.00\n" + asteriscos));
+}
