@@ -40,11 +40,13 @@ static int largura(const char (&)[N]) {
     return static_cast<int>(N);
 }
 
-static bool escreve(const void* dados, std::size_t tamanho_item, std::size_t itens, std::FILE* arquivo) {
+static bool escreve(const void* dados, std::size_t tamanho_item, std::size_t itens,
+                    std::FILE* arquivo) {
     return std::fwrite(dados, tamanho_item, itens, arquivo) == itens;
 }
 
-static bool le_itens(void* destino, std::size_t tamanho_item, std::size_t itens, std::FILE* arquivo) {
+static bool le_itens(void* destino, std::size_t tamanho_item, std::size_t itens,
+                     std::FILE* arquivo) {
     return std::fread(destino, tamanho_item, itens, arquivo) == itens;
 }
 

@@ -26,10 +26,12 @@ __attribute__((constructor)) static void inicia() {
 __attribute__((destructor)) static void encerra() {
     ativa = false;
     const char* destino = std::getenv("CONTAGEM_DE_ALOCACOES");
-    if (destino == nullptr) return;
+    if (destino == nullptr)
+        return;
     const std::string texto = std::to_string(contagem) + "\n";
     const int descritor = open(destino, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (descritor < 0) return;
+    if (descritor < 0)
+        return;
     if (write(descritor, texto.data(), texto.size()) < 0) {
         // Sem a contagem, o teste acusa a falta dela.
     }
@@ -37,7 +39,8 @@ __attribute__((destructor)) static void encerra() {
 }
 
 static bool falha_agora() {
-    if (!ativa) return false;
+    if (!ativa)
+        return false;
     return ++contagem == alvo;
 }
 

@@ -17,7 +17,8 @@ struct Arquivo {
     std::FILE* fluxo = std::tmpfile();
     Arquivo() { EXPECT_NE(fluxo, nullptr); }
     ~Arquivo() {
-        if (fluxo != nullptr) std::fclose(fluxo);
+        if (fluxo != nullptr)
+            std::fclose(fluxo);
     }
     Arquivo(const Arquivo&) = delete;
     Arquivo& operator=(const Arquivo&) = delete;
@@ -46,7 +47,8 @@ static Bytes texto(const char* texto, std::size_t largura) {
 
 static Bytes junta(std::initializer_list<Bytes> partes) {
     Bytes tudo;
-    for (const Bytes& parte : partes) tudo.insert(tudo.end(), parte.begin(), parte.end());
+    for (const Bytes& parte : partes)
+        tudo.insert(tudo.end(), parte.begin(), parte.end());
     return tudo;
 }
 
@@ -210,33 +212,24 @@ TEST(Gravacao, NoFimCresceUmRegistroNoMeioSubstituiNoLugar) {
     EXPECT_EQ(arquivo.conteudo(), junta({primeiro, imagem_lia, terceiro}));
 }
 
+// A captura relê a saída como texto: onde a plataforma escreve CR LF, ela
+// devolve LF. Os bytes reais da saída são conferidos pelo teste de execução.
 static std::string impresso(const Funcionario& registro) {
     testing::internal::CaptureStdout();
     imprime(registro);
     return testing::internal::GetCapturedStdout();
 }
 
-// Linhas como a saída padrão as entrega: onde a plataforma traduz a quebra de
-// linha num fluxo de texto, com CR LF.
-static std::string linhas(std::string texto) {
-#ifdef _WIN32
-    for (std::size_t i = texto.find('\n'); i != std::string::npos; i = texto.find('\n', i + 2)) {
-        texto.insert(i, 1, '\r');
-    }
-#endif
-    return texto;
-}
-
 static const std::string asteriscos(46, '*');
 
 TEST(Impressao, BlocoDeUmRegistro) {
-    EXPECT_EQ(impresso(*lia()), linhas(asteriscos +
-                                       "\nFuncionario de código 1"
-                                       "\nNome: Lia"
-                                       "\nCPF: 000.000.000-00"
-                                       "\nData de Nascimento: 01/01/1980"
-                                       "\nSalário: 3000.00\n" +
-                                       asteriscos));
+    EXPECT_EQ(impresso(*lia()), asteriscos +
+                                    "\nFuncionario de código 1"
+                                    "\nNome: Lia"
+                                    "\nCPF: 000.000.000-00"
+                                    "\nData de Nascimento: 01/01/1980"
+                                    "\nSalário: 3000.00\n" +
+                                    asteriscos);
 }
 
 TEST(Impressao, CodigoNegativoNomeVazioESalarios) {
@@ -253,7 +246,7 @@ TEST(Impressao, CodigoNegativoNomeVazioESalarios) {
     };
     for (const auto& caso : casos) {
         EXPECT_EQ(impresso(*funcionario(caso.codigo, "", "", "", caso.salario)),
-                  linhas(asteriscos + "\nFuncionario de " + caso.esperado + asteriscos));
+                  asteriscos + "\nFuncionario de " + caso.esperado + asteriscos);
     }
 }
 
@@ -262,9 +255,9 @@ TEST(Impressao, DoisBlocosSeguidosDividemUmaLinha) {
     imprime(*lia());
     imprime(*lia());
     const std::string saida = testing::internal::GetCapturedStdout();
-    EXPECT_NE(saida.find(linhas("1980\nSalário: 3000.00\n" + std::string(92, '*') +
-                                "\nFuncionario de código 1")),
-              std::string::npos);
+    EXPECT_NE(
+        saida.find("1980\nSalário: 3000.00\n" + std::string(92, '*') + "\nFuncionario de código 1"),
+        std::string::npos);
 }
 
 TEST(Impressao, CampoSemByteZeroMostraSoALarguraDoCampo) {
@@ -277,8 +270,8 @@ TEST(Impressao, CampoSemByteZeroMostraSoALarguraDoCampo) {
     std::rewind(arquivo.fluxo);
     const auto lido = le(arquivo.fluxo);
     ASSERT_NE(lido, nullptr);
-    EXPECT_EQ(impresso(*lido), linhas(asteriscos + "\nFuncionario de código 1\nNome: " +
-                                      std::string(50, 'N') + "\nCPF: " + std::string(15, 'C') +
-                                      "\nData de Nascimento: " + std::string(11, 'D') +
-                                      "\nSalário: 3000.00\n" + asteriscos));
+    EXPECT_EQ(impresso(*lido), asteriscos + "\nFuncionario de código 1\nNome: " +
+                                   std::string(50, 'N') + "\nCPF: " + std::string(15, 'C') +
+                                   "\nData de Nascimento: " + std::string(11, 'D') +
+                                   "\nSalário: 3000.00\n" + asteriscos);
 }
