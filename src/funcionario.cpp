@@ -36,8 +36,8 @@ static void copia_texto(char (&campo)[N], const char* texto) {
 // Precisão para imprimir um campo de texto sem ler além dele, mesmo quando o
 // campo não tem byte zero.
 template <std::size_t N>
-static int largura(const char (&)[N]) {
-    return static_cast<int>(N);
+static int largura(const char (&campo)[N]) {
+    return static_cast<int>(sizeof campo);
 }
 
 static bool escreve(const void* dados, std::size_t tamanho_item, std::size_t itens,

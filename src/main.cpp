@@ -74,7 +74,7 @@ static void posiciona(std::FILE* arquivo, int indice) {
 static void grava(const Dados& dados, std::FILE* arquivo) {
     salva(*funcionario(dados.codigo, dados.nome, dados.cpf, dados.data_nascimento, dados.salario),
           arquivo);
-    if (std::ferror(arquivo)) {
+    if (std::ferror(arquivo) != 0) {
         falha_na_gravacao();
     }
 }
@@ -144,7 +144,7 @@ int main() {
         falha_na_gravacao();
     }
 
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         std::fputs("Erro ao escrever na saída padrão\n", stderr);
         return EXIT_FAILURE;
     }

@@ -9,9 +9,13 @@
 #include <cstdlib>
 #include <string>
 
+// As entradas do alocador da glibc, que esta biblioteca envolve; os nomes são
+// os dela.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" void* __libc_malloc(std::size_t tamanho);
 extern "C" void* __libc_calloc(std::size_t itens, std::size_t tamanho);
 extern "C" void* __libc_realloc(void* antigo, std::size_t tamanho);
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 static bool ativa = false;
 static unsigned long alvo = 0;
@@ -26,12 +30,14 @@ __attribute__((constructor)) static void inicia() {
 __attribute__((destructor)) static void encerra() {
     ativa = false;
     const char* destino = std::getenv("CONTAGEM_DE_ALOCACOES");
-    if (destino == nullptr)
+    if (destino == nullptr) {
         return;
+    }
     const std::string texto = std::to_string(contagem) + "\n";
     const int descritor = open(destino, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (descritor < 0)
+    if (descritor < 0) {
         return;
+    }
     if (write(descritor, texto.data(), texto.size()) < 0) {
         // Sem a contagem, o teste acusa a falta dela.
     }
@@ -39,31 +45,35 @@ __attribute__((destructor)) static void encerra() {
 }
 
 static bool falha_agora() {
-    if (!ativa)
+    if (!ativa) {
         return false;
+    }
     return ++contagem == alvo;
 }
 
-extern "C" void* malloc(std::size_t tamanho) {
+// Os parâmetros têm os nomes das declarações da glibc.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" void* malloc(std::size_t __size) {
     if (falha_agora()) {
         errno = ENOMEM;
         return nullptr;
     }
-    return __libc_malloc(tamanho);
+    return __libc_malloc(__size);
 }
 
-extern "C" void* calloc(std::size_t itens, std::size_t tamanho) {
+extern "C" void* calloc(std::size_t __nmemb, std::size_t __size) {
     if (falha_agora()) {
         errno = ENOMEM;
         return nullptr;
     }
-    return __libc_calloc(itens, tamanho);
+    return __libc_calloc(__nmemb, __size);
 }
 
-extern "C" void* realloc(void* antigo, std::size_t tamanho) {
+extern "C" void* realloc(void* __ptr, std::size_t __size) {
     if (falha_agora()) {
         errno = ENOMEM;
         return nullptr;
     }
-    return __libc_realloc(antigo, tamanho);
+    return __libc_realloc(__ptr, __size);
 }
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)

@@ -17,8 +17,9 @@ struct Arquivo {
     std::FILE* fluxo = std::tmpfile();
     Arquivo() { EXPECT_NE(fluxo, nullptr); }
     ~Arquivo() {
-        if (fluxo != nullptr)
+        if (fluxo != nullptr) {
             std::fclose(fluxo);
+        }
     }
     Arquivo(const Arquivo&) = delete;
     Arquivo& operator=(const Arquivo&) = delete;
@@ -47,8 +48,9 @@ static Bytes texto(const char* texto, std::size_t largura) {
 
 static Bytes junta(std::initializer_list<Bytes> partes) {
     Bytes tudo;
-    for (const Bytes& parte : partes)
+    for (const Bytes& parte : partes) {
         tudo.insert(tudo.end(), parte.begin(), parte.end());
+    }
     return tudo;
 }
 
@@ -189,7 +191,7 @@ TEST(Leitura, PosicaoDiretaPorMultiploDoTamanho) {
         salva(*funcionario(codigo, "", "", "", 0.0), arquivo.fluxo);
     }
     for (std::int32_t codigo : {2, 0, 3, 1}) {
-        arquivo.vai_para(codigo * tamanho());
+        arquivo.vai_para(static_cast<long>(codigo) * tamanho());
         const auto lido = le(arquivo.fluxo);
         ASSERT_NE(lido, nullptr);
         EXPECT_EQ(lido->codigo, codigo);
