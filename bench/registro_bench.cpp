@@ -1,0 +1,246 @@
+// Custo das operações do registro, cada uma comparada com a operação crua de
+// stdio sobre um bloco de 88 bytes; e a leitura de um registro por posição
+// (busca a k * tamanho()) contra a leitura de todos os registros antes dele,
+// em arquivos de 10², 10⁴ e 10⁶ registros.
+//
+//   registro_bench [opções do Google Benchmark] [--grafico=ARQUIVO]
+//
+// Com --grafico, grava os tempos das duas leituras por tamanho de arquivo
+// numa tabela para o gnuplot.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+
+#include "funcionario.h"
+
+static std::unique_ptr<Funcionario> exemplo() {
+    return funcionario(3, "Mônica", "222.222.222-22", "02/02/1980", 1000.0);
+}
+
+// Um arquivo de dados com o número de registros dado, criado uma vez e
+// reaproveitado.
+static std::FILE* arquivo_com(std::int64_t registros) {
+    static std::map<std::int64_t, std::FILE*> arquivos;
+    std::FILE*& arquivo = arquivos[registros];
+    if (arquivo == nullptr) {
+        arquivo = std::tmpfile();
+        if (arquivo == nullptr) {
+            std::abort();
+        }
+        const auto registro = exemplo();
+        for (std::int64_t i = 0; i < registros; ++i) {
+            salva(*registro, arquivo);
+        }
+        if (std::fflush(arquivo) != 0) {
+            std::abort();
+        }
+    }
+    std::rewind(arquivo);
+    return arquivo;
+}
+
+static void pico_de_memoria(benchmark::State& estado) {
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    estado.counters["pico_kib"] = static_cast<double>(uso.ru_maxrss);
+}
+
+// Gravações: o arquivo volta ao início a cada 10⁴ registros para ficar
+// pequeno.
+constexpr std::int64_t volta_a_cada = 10000;
+
+static void fwrite_bloco(benchmark::State& estado) {
+    std::FILE* arquivo = std::tmpfile();
+    unsigned char bloco[88] = {1};
+    std::int64_t n = 0;
+    for (auto _ : estado) {
+        if (++n % volta_a_cada == 0) {
+            std::rewind(arquivo);
+        }
+        benchmark::DoNotOptimize(std::fwrite(bloco, sizeof bloco, 1, arquivo));
+    }
+    std::fclose(arquivo);
+}
+BENCHMARK(fwrite_bloco);
+
+static void salva_registro(benchmark::State& estado) {
+    std::FILE* arquivo = std::tmpfile();
+    const auto registro = exemplo();
+    std::int64_t n = 0;
+    for (auto _ : estado) {
+        if (++n % volta_a_cada == 0) {
+            std::rewind(arquivo);
+        }
+        salva(*registro, arquivo);
+    }
+    std::fclose(arquivo);
+}
+BENCHMARK(salva_registro);
+
+static void fread_bloco(benchmark::State& estado) {
+    std::FILE* arquivo = arquivo_com(volta_a_cada);
+    unsigned char bloco[88];
+    for (auto _ : estado) {
+        if (std::fread(bloco, sizeof bloco, 1, arquivo) != 1) {
+            std::rewind(arquivo);
+            benchmark::DoNotOptimize(std::fread(bloco, sizeof bloco, 1, arquivo));
+        }
+        benchmark::DoNotOptimize(bloco);
+    }
+}
+BENCHMARK(fread_bloco);
+
+static void le_registro(benchmark::State& estado) {
+    std::FILE* arquivo = arquivo_com(volta_a_cada);
+    for (auto _ : estado) {
+        auto registro = le(arquivo);
+        if (!registro) {
+            std::rewind(arquivo);
+            registro = le(arquivo);
+        }
+        benchmark::DoNotOptimize(registro);
+    }
+}
+BENCHMARK(le_registro);
+
+static void imprime_registro(benchmark::State& estado) {
+    // A saída padrão vai para /dev/null só durante a medição.
+    std::fflush(stdout);
+    const int saida = dup(STDOUT_FILENO);
+    const int nulo = open("/dev/null", O_WRONLY);
+    dup2(nulo, STDOUT_FILENO);
+    const auto registro = exemplo();
+    for (auto _ : estado) {
+        imprime(*registro);
+    }
+    std::fflush(stdout);
+    dup2(saida, STDOUT_FILENO);
+    close(nulo);
+    close(saida);
+}
+BENCHMARK(imprime_registro);
+
+// O registro k, sorteado em todo o arquivo a cada iteração (sempre a mesma
+// sequência).
+class Sorteio {
+public:
+    explicit Sorteio(std::int64_t registros) : distribuicao_(0, registros - 1) {}
+    std::int64_t proximo() { return distribuicao_(gerador_); }
+
+private:
+    std::minstd_rand gerador_;
+    std::uniform_int_distribution<std::int64_t> distribuicao_;
+};
+
+static void le_posicionado(benchmark::State& estado) {
+    const std::int64_t registros = estado.range(0);
+    std::FILE* arquivo = arquivo_com(registros);
+    Sorteio sorteio(registros);
+    for (auto _ : estado) {
+        const std::int64_t k = sorteio.proximo();
+        std::fseek(arquivo, static_cast<long>(k * tamanho()), SEEK_SET);
+        benchmark::DoNotOptimize(le(arquivo));
+    }
+    pico_de_memoria(estado);
+}
+BENCHMARK(le_posicionado)->RangeMultiplier(100)->Range(100, 1000000);
+
+static void le_sequencial(benchmark::State& estado) {
+    const std::int64_t registros = estado.range(0);
+    std::FILE* arquivo = arquivo_com(registros);
+    Sorteio sorteio(registros);
+    for (auto _ : estado) {
+        const std::int64_t k = sorteio.proximo();
+        std::rewind(arquivo);
+        for (std::int64_t i = 0; i < k; ++i) {
+            benchmark::DoNotOptimize(le(arquivo));
+        }
+        benchmark::DoNotOptimize(le(arquivo));
+    }
+    pico_de_memoria(estado);
+}
+BENCHMARK(le_sequencial)->RangeMultiplier(100)->Range(100, 1000000);
+
+// Mostra, ao fim, cada operação como razão da operação crua e grava a
+// tabela do gráfico.
+class Relatorio : public benchmark::ConsoleReporter {
+public:
+    explicit Relatorio(std::string grafico)
+        : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular),
+          grafico_(std::move(grafico)) {}
+
+    void ReportRuns(const std::vector<Run>& execucoes) override {
+        ConsoleReporter::ReportRuns(execucoes);
+        // Com repetições, vale a mediana.
+        for (const Run& execucao : execucoes) {
+            const std::string nome = execucao.run_name.str();
+            if (execucao.error_occurred) {
+                continue;
+            }
+            if (execucao.run_type == Run::RT_Aggregate && execucao.aggregate_name == "median") {
+                ns_[nome] = execucao.GetAdjustedCPUTime();
+                medianas_[nome] = true;
+            } else if (execucao.run_type == Run::RT_Iteration && !medianas_[nome]) {
+                ns_[nome] = execucao.GetAdjustedCPUTime();
+            }
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::cout << "\nRazão para a operação crua de 88 bytes:\n";
+        razao("salva_registro", "fwrite_bloco");
+        razao("le_registro", "fread_bloco");
+        razao("imprime_registro", "fwrite_bloco");
+        if (!grafico_.empty()) {
+            std::ofstream tabela(grafico_);
+            tabela << "# registros posicionado_ns sequencial_ns\n";
+            for (const char* registros : {"100", "10000", "1000000"}) {
+                tabela << registros << ' ' << ns_["le_posicionado/" + std::string(registros)] << ' '
+                       << ns_["le_sequencial/" + std::string(registros)] << '\n';
+            }
+        }
+    }
+
+private:
+    void razao(const std::string& operacao, const std::string& crua) {
+        if (ns_.count(operacao) != 0 && ns_.count(crua) != 0) {
+            std::cout << "  " << operacao << " / " << crua << ": " << ns_[operacao] / ns_[crua]
+                      << '\n';
+        }
+    }
+
+    std::string grafico_;
+    std::map<std::string, double> ns_;
+    std::map<std::string, bool> medianas_;
+};
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    std::string grafico;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argumento = argv[i];
+        if (argumento.rfind("--grafico=", 0) == 0) {
+            grafico = argumento.substr(std::strlen("--grafico="));
+        } else {
+            std::cerr << "argumento desconhecido: " << argumento << '\n';
+            return 2;
+        }
+    }
+    Relatorio relatorio(grafico);
+    benchmark::RunSpecifiedBenchmarks(&relatorio);
+    benchmark::Shutdown();
+    return 0;
+}
