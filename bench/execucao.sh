@@ -12,6 +12,9 @@ programa=$(realpath "${1:-$raiz/build/padrao/funcionario}")
 rascunho=$(mktemp -d)
 trap 'rm -rf "$rascunho"' EXIT
 cc -O2 -o "$rascunho/referencia" "$raiz/bench/referencia.c"
+# O mesmo programa com a biblioteca do C++ ligada dinamicamente, para mostrar
+# o que a ligação estática economiza.
+c++ -std=c++17 -O2 -I "$raiz/src" -o "$rascunho/dinamico" "$raiz/src/funcionario.cpp" "$raiz/src/main.cpp"
 
 # Roda em $rascunho/execucao, com um ambiente fixo, e confere a saída e o
 # arquivo contra os esperados: só se mede uma execução correta.
@@ -41,9 +44,12 @@ i_programa=$(instrucoes "$programa")
 i_referencia=$(instrucoes "$rascunho/referencia")
 c_programa=$(chamadas "$programa")
 c_referencia=$(chamadas "$rascunho/referencia")
+i_dinamico=$(instrucoes "$rascunho/dinamico")
+c_dinamico=$(chamadas "$rascunho/dinamico")
 
 printf '%-26s %12s %10s\n' "" instruções chamadas
 printf '%-26s %12s %10s\n' "funcionario" "$i_programa" "$c_programa"
 printf '%-26s %12s %10s\n' "referência em C (stdio)" "$i_referencia" "$c_referencia"
+printf '%-26s %12s %10s\n' "com libstdc++ dinâmica" "$i_dinamico" "$c_dinamico"
 awk -v ip="$i_programa" -v ir="$i_referencia" -v cp="$c_programa" -v cr="$c_referencia" \
-    'BEGIN { printf "%-26s %12.3f %10.3f\n", "razão", ip / ir, cp / cr }'
+    'BEGIN { printf "%-26s %12.3f %10.3f\n", "razão funcionario / C", ip / ir, cp / cr }'
