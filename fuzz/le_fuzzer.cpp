@@ -46,7 +46,7 @@ static std::string impresso(const Funcionario& registro) {
     const long tamanho_impresso = std::ftell(stdout);
     exige(tamanho_impresso >= 0 && std::fseek(stdout, 0, SEEK_SET) == 0);
     std::string texto(static_cast<std::size_t>(tamanho_impresso), '\0');
-    exige(std::fread(&texto[0], 1, texto.size(), stdout) == texto.size());
+    exige(std::fread(texto.data(), 1, texto.size(), stdout) == texto.size());
     return texto;
 }
 
