@@ -45,11 +45,6 @@ static bool escreve(const void* dados, std::size_t tamanho_item, std::size_t ite
     return std::fwrite(dados, tamanho_item, itens, arquivo) == itens;
 }
 
-static bool le_itens(void* destino, std::size_t tamanho_item, std::size_t itens,
-                     std::FILE* arquivo) {
-    return std::fread(destino, tamanho_item, itens, arquivo) == itens;
-}
-
 std::unique_ptr<Funcionario> funcionario(std::int32_t codigo, const char* nome, const char* cpf,
                                          const char* data_nascimento, double salario) {
     auto registro = std::make_unique<Funcionario>();
@@ -83,23 +78,26 @@ void salva(const Funcionario& funcionario, std::FILE* arquivo) {
 }
 
 std::unique_ptr<Funcionario> le(std::FILE* arquivo) {
-    unsigned char codigo[largura_codigo];
-    unsigned char salario[largura_salario];
-    Funcionario lido{};
     // Só um registro inteiro conta: um resto de 4 a 87 bytes no fim do
     // arquivo não é registro.
-    if (!(le_itens(codigo, sizeof codigo, 1, arquivo) &&
-          le_itens(lido.nome, 1, sizeof lido.nome, arquivo) &&
-          le_itens(lido.cpf, 1, sizeof lido.cpf, arquivo) &&
-          le_itens(lido.data_nascimento, 1, sizeof lido.data_nascimento, arquivo) &&
-          le_itens(salario, sizeof salario, 1, arquivo))) {
+    unsigned char bytes[largura_registro];
+    if (std::fread(bytes, sizeof bytes, 1, arquivo) != 1) {
         return nullptr;
     }
-    const auto sem_sinal = static_cast<std::uint32_t>(decodifica(codigo, sizeof codigo));
-    std::memcpy(&lido.codigo, &sem_sinal, sizeof lido.codigo);
-    const std::uint64_t bits = decodifica(salario, sizeof salario);
-    std::memcpy(&lido.salario, &bits, sizeof lido.salario);
-    return std::make_unique<Funcionario>(lido);
+    auto lido = std::make_unique<Funcionario>();
+    const unsigned char* campo = bytes;
+    const auto sem_sinal = static_cast<std::uint32_t>(decodifica(campo, largura_codigo));
+    std::memcpy(&lido->codigo, &sem_sinal, sizeof lido->codigo);
+    campo += largura_codigo;
+    std::memcpy(lido->nome, campo, sizeof lido->nome);
+    campo += sizeof lido->nome;
+    std::memcpy(lido->cpf, campo, sizeof lido->cpf);
+    campo += sizeof lido->cpf;
+    std::memcpy(lido->data_nascimento, campo, sizeof lido->data_nascimento);
+    campo += sizeof lido->data_nascimento;
+    const std::uint64_t bits = decodifica(campo, largura_salario);
+    std::memcpy(&lido->salario, &bits, sizeof lido->salario);
+    return lido;
 }
 
 void imprime(const Funcionario& funcionario) {
