@@ -43,11 +43,12 @@ prefixo() {
     [ "$(tamanho "$1")" -le "$(tamanho "$2")" ] && cmp -s -n "$(tamanho "$1")" "$1" "$2"
 }
 
+limpa() { rm -rf "${execucao:?}"/*; }
+
 # Roda o programa em $execucao; os argumentos vêm antes dele (ambiente,
-# limites). A saída passa por um cano, fora do alcance de um limite de
-# tamanho de arquivo.
+# limites, usuário). A saída passa por um cano, fora do alcance de um limite
+# de tamanho de arquivo.
 roda() {
-    rm -rf "$execucao"/*
     (
         cd "$execucao" || exit 125
         timeout 20 "$@" ../funcionario 2>"$trabalho/erros" | cat >"$trabalho/saida"
@@ -89,9 +90,9 @@ confere_dados_completos() {
 case $caso in
 dispositivo_cheio)
     [ -e /dev/full ] || pula "não há /dev/full"
-    rm -rf "$execucao"/*
-    (cd "$execucao" && ln -s /dev/full funcionario.dat && timeout 20 ../funcionario >"$trabalho/saida" 2>"$trabalho/erros")
-    status=$?
+    limpa
+    ln -s /dev/full "$execucao/funcionario.dat"
+    roda
     confere_status 1
     confere_saida_interrompida $'\nErro ao gravar arquivo\n'
     ;;
@@ -103,6 +104,7 @@ limite_de_tamanho)
     for limite in 0 100 300 440 500; do
         (
             trap '' XFSZ
+            limpa
             roda prlimit --fsize="$limite"
             confere_status 1
             confere_saida_interrompida $'\nErro ao gravar arquivo\n'
@@ -114,7 +116,7 @@ limite_de_tamanho)
 
 saida_cheia)
     [ -e /dev/full ] || pula "não há /dev/full"
-    rm -rf "$execucao"/*
+    limpa
     (cd "$execucao" && timeout 20 ../funcionario >/dev/full 2>"$trabalho/erros")
     status=$?
     confere_status 1
@@ -123,7 +125,7 @@ saida_cheia)
     ;;
 
 saida_fechada)
-    rm -rf "$execucao"/*
+    limpa
     (cd "$execucao" && timeout 20 ../funcionario >&- 2>"$trabalho/erros")
     status=$?
     confere_status 1
@@ -140,9 +142,9 @@ sem_permissao)
         setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$trabalho/funcionario" ||
             pula "o usuário 65534 não alcança $trabalho"
     fi
+    limpa
     chmod 555 "$execucao"
-    (cd "$execucao" && timeout 20 "${prefixo_de_usuario[@]}" ../funcionario >"$trabalho/saida" 2>"$trabalho/erros")
-    status=$?
+    roda "${prefixo_de_usuario[@]}"
     chmod 755 "$execucao"
     confere_status 1
     printf 'Erro ao abrir arquivo\n' | cmp -s - "$trabalho/saida" || reprova "saída: $(cat "$trabalho/saida")"
@@ -152,12 +154,14 @@ sem_permissao)
 
 memoria)
     [ -n "$falha_de_memoria" ] || pula "sem a biblioteca de falha de memória"
+    limpa
     roda env LD_PRELOAD="$falha_de_memoria" FALHA_NA_ALOCACAO=0 CONTAGEM_DE_ALOCACOES="$trabalho/contagem"
     confere_status 0
     [ -s "$trabalho/contagem" ] || reprova "a biblioteca de falha de memória não contou as alocações"
     alocacoes=$(cat "$trabalho/contagem")
     [ "$alocacoes" -ge 1 ] || reprova "nenhuma alocação contada"
     for ((n = 1; n <= alocacoes; n++)); do
+        limpa
         roda env LD_PRELOAD="$falha_de_memoria" FALHA_NA_ALOCACAO=$n
         case $status in
         0)
