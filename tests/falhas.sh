@@ -6,85 +6,15 @@
 # Uso: falhas.sh CASO PROGRAMA DIRETORIO_ESPERADO [BIBLIOTECA_DE_FALHA_DE_MEMORIA]
 # Um caso que não pode ser montado nesta máquina sai com 77 (pulado).
 set -u
-
 caso=$1
-programa=$2
-esperado=$3
 falha_de_memoria=${4:-}
-
-pula() {
-    echo "pulado: $*"
-    exit 77
-}
-reprova() {
-    echo "FALHA ($caso): $*" >&2
-    exit 1
-}
+source "$(dirname "$0")/comum.sh"
 
 [ "$(uname -s)" = Linux ] || pula "a injeção de falhas só roda no Linux"
+prepara "$2" "$3"
 
-trabalho=$(mktemp -d)
-trap 'rm -rf "$trabalho"' EXIT
-chmod 755 "$trabalho"
-cp "$programa" "$trabalho/funcionario"
-chmod 755 "$trabalho/funcionario"
-saida_completa=$esperado/saida.txt
-dados_finais=$esperado/funcionario.dat
-# Os estados pelos quais o arquivo passa: cinco registros; seis; o quarto trocado.
-cat "$esperado/cinco_registros.dat" >"$trabalho/seis.dat"
-tail -c 88 "$dados_finais" >>"$trabalho/seis.dat"
-execucao=$trabalho/execucao
-mkdir "$execucao"
-
-tamanho() { stat -c %s "$1"; }
-
-# $1 é um prefixo de $2?
-prefixo() {
-    [ "$(tamanho "$1")" -le "$(tamanho "$2")" ] && cmp -s -n "$(tamanho "$1")" "$1" "$2"
-}
-
-limpa() { rm -rf "${execucao:?}"/*; }
-
-# Roda o programa em $execucao; os argumentos vêm antes dele (ambiente,
-# limites, usuário). A saída passa por um cano, fora do alcance de um limite
-# de tamanho de arquivo.
-roda() {
-    (
-        cd "$execucao" || exit 125
-        timeout 20 "$@" ../funcionario 2>"$trabalho/erros" | cat >"$trabalho/saida"
-        exit "${PIPESTATUS[0]}"
-    )
-    status=$?
-}
-
-confere_status() {
-    [ "$status" -eq "$1" ] || reprova "código de saída $status, esperado $1"
-}
-
-# A saída é um começo da saída normal seguido da mensagem $1.
-confere_saida_interrompida() {
-    local mensagem=$1 total parte
-    printf '%s' "$mensagem" >"$trabalho/mensagem"
-    total=$(tamanho "$trabalho/saida")
-    parte=$((total - $(tamanho "$trabalho/mensagem")))
-    [ "$parte" -ge 0 ] || reprova "saída curta demais: $(cat "$trabalho/saida")"
-    tail -c +$((parte + 1)) "$trabalho/saida" | cmp -s - "$trabalho/mensagem" ||
-        reprova "a saída não termina com $(printf '%q' "$mensagem")"
-    head -c "$parte" "$trabalho/saida" >"$trabalho/antes"
-    prefixo "$trabalho/antes" "$saida_completa" || reprova "a saída antes da mensagem não é a da execução normal"
-    [ ! -s "$trabalho/erros" ] || reprova "texto no erro padrão: $(cat "$trabalho/erros")"
-}
-
-# O arquivo é um começo de um dos estados pelos quais o arquivo passa.
-confere_dados_parciais() {
-    local dados=$execucao/funcionario.dat
-    [ -f "$dados" ] || reprova "funcionario.dat não existe"
-    prefixo "$dados" "$trabalho/seis.dat" || prefixo "$dados" "$dados_finais" ||
-        reprova "funcionario.dat tem bytes que não vêm de registros corretos"
-}
-
-confere_dados_completos() {
-    cmp -s "$execucao/funcionario.dat" "$dados_finais" || reprova "funcionario.dat difere do esperado"
+precisa() {
+    command -v "$1" >/dev/null || pula "não há $1"
 }
 
 case $caso in
@@ -94,96 +24,154 @@ dispositivo_cheio)
     ln -s /dev/full "$execucao/funcionario.dat"
     roda
     confere_status 1
-    confere_saida_interrompida $'\nErro ao gravar arquivo\n'
+    tem_texto "$saida" "Inserindo 5 funcionários no arquivo..."$'\nErro ao gravar arquivo\n' ||
+        reprova "saída: $(cat "$saida")"
+    ;;
+
+dev_null)
+    # Tudo o que se grava some: os registros que a execução gravou não voltam.
+    [ -e /dev/null ] || pula "não há /dev/null"
+    limpa
+    ln -s /dev/null "$execucao/funcionario.dat"
+    roda
+    confere_status 1
+    tem_texto "$saida" "Inserindo 5 funcionários no arquivo..."$'\n\nLendo funcionários do arquivo...\n\n'\
+$'\n\nLendo segundo funcionário do arquivo...\n\n\nErro ao ler arquivo\n' || reprova "saída: $(cat "$saida")"
     ;;
 
 limite_de_tamanho)
-    command -v prlimit >/dev/null || pula "não há prlimit"
+    precisa prlimit
     # Limites que param a escrita no primeiro registro, no meio dos cinco
     # primeiros, logo depois deles e no meio do sexto.
+    trap '' XFSZ
     for limite in 0 100 300 440 500; do
-        (
-            trap '' XFSZ
-            limpa
-            roda prlimit --fsize="$limite"
-            confere_status 1
-            confere_saida_interrompida $'\nErro ao gravar arquivo\n'
-            confere_dados_parciais
-            [ "$(tamanho "$execucao/funcionario.dat")" -le "$limite" ] || reprova "arquivo além do limite $limite"
-        ) || exit 1
+        limpa
+        roda prlimit --fsize="$limite"
+        confere_falha "Erro ao gravar arquivo"
+        [ "$(tamanho "$execucao/funcionario.dat")" -le "$limite" ] || reprova "arquivo além do limite $limite"
     done
     ;;
 
-saida_cheia)
+saida_padrao)
+    # A saída padrão cheia ou fechada, com buffer e sem: sem buffer, cada
+    # pedaço de texto falha na hora, não só na descarga final.
     [ -e /dev/full ] || pula "não há /dev/full"
-    limpa
-    (cd "$execucao" && timeout 20 ../funcionario >/dev/full 2>"$trabalho/erros")
-    status=$?
-    confere_status 1
-    confere_dados_completos
-    printf 'Erro ao escrever na saída padrão\n' | cmp -s - "$trabalho/erros" || reprova "erro padrão: $(cat "$trabalho/erros")"
+    precisa stdbuf
+    for destino in cheia fechada; do
+        for buffer in com sem; do
+            limpa
+            comando=(timeout 20)
+            [ "$buffer" = sem ] && comando+=(stdbuf -o0)
+            if [ "$destino" = cheia ]; then
+                (cd "$execucao" && "${comando[@]}" ../funcionario >/dev/full 2>"$erros")
+            else
+                (cd "$execucao" && "${comando[@]}" ../funcionario >&- 2>"$erros")
+            fi
+            status=$?
+            caso="saida_padrao, $destino, $buffer buffer"
+            confere_status 1
+            confere_dados_completos
+            tem_texto "$erros" $'Erro ao escrever na saída padrão\n' || reprova "erro padrão: $(cat "$erros")"
+        done
+    done
     ;;
 
-saida_fechada)
+saida_no_arquivo)
+    # A saída padrão é o próprio arquivo de dados, por vários caminhos: o
+    # programa não mexe nele e acusa a falha no erro padrão.
+    antigo=$'conteúdo que já estava\n'
+    for forma in '>' '>>' '1<>' link_fisico link_para_stdout; do
+        limpa
+        printf '%s' "$antigo" >"$execucao/funcionario.dat"
+        (
+            cd "$execucao" || exit 125
+            case $forma in
+            '>') ../funcionario >funcionario.dat ;;
+            '>>') ../funcionario >>funcionario.dat ;;
+            '1<>') ../funcionario 1<>funcionario.dat ;;
+            link_fisico) mv funcionario.dat saida && ln saida funcionario.dat && ../funcionario >>saida ;;
+            link_para_stdout) ln -sf /dev/stdout funcionario.dat && : >"$saida" && ../funcionario >>"$saida" ;;
+            esac
+        ) 2>"$erros"
+        status=$?
+        caso="saida_no_arquivo, $forma"
+        confere_status 1
+        tem_texto "$erros" $'A saída padrão é o próprio funcionario.dat\n' || reprova "erro padrão: $(cat "$erros")"
+        case $forma in
+        '>') [ ! -s "$execucao/funcionario.dat" ] || reprova "o programa escreveu no arquivo" ;;
+        link_para_stdout) [ ! -s "$saida" ] || reprova "o programa escreveu na saída" ;;
+        *) tem_texto "$execucao/funcionario.dat" "$antigo" || reprova "o arquivo que já estava mudou" ;;
+        esac
+    done
+    ;;
+
+sincronizacao)
+    # fsync falha: os dados podem não ter chegado ao disco.
+    precisa strace
     limpa
-    (cd "$execucao" && timeout 20 ../funcionario >&- 2>"$trabalho/erros")
-    status=$?
-    confere_status 1
-    confere_dados_completos
-    printf 'Erro ao escrever na saída padrão\n' | cmp -s - "$trabalho/erros" || reprova "erro padrão: $(cat "$trabalho/erros")"
+    roda strace -o /dev/null -e trace=fsync -e inject=fsync:error=EIO
+    confere_falha "Erro ao gravar arquivo"
+    head -c -24 "$saida" | cmp -s - "$saida_completa" || reprova "a saída não é a completa mais a mensagem"
+    ;;
+
+lado_a_lado)
+    # Execuções simultâneas no mesmo diretório: cada uma tem o arquivo só
+    # para si, e todas terminam como a execução normal.
+    execucoes=10
+    for rodada in 1 2 3 4 5; do
+        limpa
+        for ((i = 1; i <= execucoes; i++)); do
+            (cd "$execucao" && timeout 60 ../funcionario >"$trabalho/saida.$i" 2>&1; echo $? >"$trabalho/status.$i") &
+        done
+        wait
+        for ((i = 1; i <= execucoes; i++)); do
+            caso="lado_a_lado, rodada $rodada, execução $i"
+            [ "$(cat "$trabalho/status.$i")" = 0 ] || reprova "código de saída $(cat "$trabalho/status.$i")"
+            cmp -s "$trabalho/saida.$i" "$saida_completa" || reprova "a saída difere da execução normal"
+        done
+        confere_dados_completos
+    done
     ;;
 
 sem_permissao)
     prefixo_de_usuario=()
     if [ "$(id -u)" -eq 0 ]; then
         # Para root os bits de permissão não impedem a abertura: roda como nobody.
-        command -v setpriv >/dev/null || pula "root sem setpriv para rodar como outro usuário"
+        precisa setpriv
         prefixo_de_usuario=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-        setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$trabalho/funcionario" ||
-            pula "o usuário 65534 não alcança $trabalho"
+        "${prefixo_de_usuario[@]}" test -x "$trabalho/funcionario" || pula "o usuário 65534 não alcança $trabalho"
     fi
     limpa
     chmod 555 "$execucao"
     roda "${prefixo_de_usuario[@]}"
     chmod 755 "$execucao"
-    confere_status 1
-    printf 'Erro ao abrir arquivo\n' | cmp -s - "$trabalho/saida" || reprova "saída: $(cat "$trabalho/saida")"
-    [ ! -s "$trabalho/erros" ] || reprova "texto no erro padrão: $(cat "$trabalho/erros")"
+    confere_falha "Erro ao abrir arquivo"
     [ ! -e "$execucao/funcionario.dat" ] || reprova "funcionario.dat foi criado"
     ;;
 
 memoria)
+    # Cada alocação do processo falha, uma de cada vez.
     [ -n "$falha_de_memoria" ] || pula "sem a biblioteca de falha de memória"
     limpa
     roda env LD_PRELOAD="$falha_de_memoria" FALHA_NA_ALOCACAO=0 CONTAGEM_DE_ALOCACOES="$trabalho/contagem"
-    confere_status 0
-    [ -s "$trabalho/contagem" ] || reprova "a biblioteca de falha de memória não contou as alocações"
-    alocacoes=$(cat "$trabalho/contagem")
-    [ "$alocacoes" -ge 1 ] || reprova "nenhuma alocação contada"
+    confere_completa
+    alocacoes=$(cat "$trabalho/contagem" 2>/dev/null)
+    [ "${alocacoes:-0}" -ge 1 ] || reprova "a biblioteca de falha de memória não contou as alocações"
     for ((n = 1; n <= alocacoes; n++)); do
         limpa
         roda env LD_PRELOAD="$falha_de_memoria" FALHA_NA_ALOCACAO=$n
-        case $status in
-        0)
-            cmp -s "$trabalho/saida" "$saida_completa" || reprova "alocação $n: saída difere com status 0"
-            confere_dados_completos
-            ;;
-        1)
-            if cmp -s "$trabalho/saida" <(printf 'Erro ao abrir arquivo\n'); then
-                [ ! -s "$execucao/funcionario.dat" ] || reprova "alocação $n: dados após falha na abertura"
-            else
-                confere_saida_interrompida $'\nMemória insuficiente\n'
-                confere_dados_parciais
-                [ $(($(tamanho "$execucao/funcionario.dat") % 88)) -eq 0 ] ||
-                    reprova "alocação $n: registro pela metade"
-            fi
-            ;;
-        *) reprova "alocação $n: código de saída $status (sinal ou travamento)" ;;
+        caso="memoria, alocação $n de $alocacoes"
+        confere_desfecho
+        case $status:$mensagem in
+        0: | "1:Erro ao abrir arquivo" | "1:Memória insuficiente") ;;
+        *) reprova "código $status com \"$mensagem\"" ;;
         esac
-        echo "alocação $n de $alocacoes: status $status"
+        [ $(($(tamanho "$execucao/funcionario.dat" 2>/dev/null || echo 0) % 88)) -eq 0 ] ||
+            reprova "registro pela metade"
+        echo "$caso: status $status"
     done
     ;;
 
 *) reprova "caso desconhecido" ;;
 esac
-echo "ok: $caso"
+echo "ok: $1"

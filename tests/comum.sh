@@ -1,0 +1,186 @@
+# Partes comuns dos scripts que rodam o programa como um usuário o roda:
+# um diretório de trabalho com uma cópia do programa, uma execução num
+# diretório novo e as conferências do que ela deixou. Para `source`.
+#
+#   prepara PROGRAMA DIRETORIO_ESPERADO   define $trabalho, $execucao e os esperados
+#   limpa                                 esvazia $execucao
+#   roda [PREFIXO...]                     roda em $execucao; $status, $saida, $erros
+#   confere_desfecho [mensagens_podem_faltar]   o que uma execução com falha pode deixar
+#   confere_falha MENSAGEM                código 1 com MENSAGEM, e só registros corretos
+
+# Os tamanhos dos textos em bytes, não em caracteres.
+export LC_ALL=C
+
+pula() {
+    echo "pulado: $*"
+    exit 77
+}
+reprova() {
+    echo "FALHA${caso:+ ($caso)}: $*" >&2
+    exit 1
+}
+
+tamanho() { stat -c %s "$1"; }
+
+# $1 é um começo de $2?
+prefixo() {
+    [ "$(tamanho "$1")" -le "$(tamanho "$2")" ] && cmp -s -n "$(tamanho "$1")" "$1" "$2"
+}
+
+prepara() {
+    local programa=$1 esperado=$2
+    trabalho=$(mktemp -d)
+    trap 'rm -rf "$trabalho"' EXIT
+    chmod 755 "$trabalho"
+    cp "$programa" "$trabalho/funcionario"
+    chmod 755 "$trabalho/funcionario"
+    execucao=$trabalho/execucao
+    mkdir "$execucao"
+    saida=$trabalho/saida
+    erros=$trabalho/erros
+    saida_completa=$esperado/saida.txt
+    dados_finais=$esperado/funcionario.dat
+    # Os estados pelos quais o arquivo passa: cinco registros; seis; o quarto
+    # trocado (o final).
+    cinco=$esperado/cinco_registros.dat
+    seis=$trabalho/seis.dat
+    cat "$cinco" >"$seis"
+    tail -c 88 "$dados_finais" >>"$seis"
+}
+
+limpa() { rm -rf "${execucao:?}"/*; }
+
+# Roda o programa em $execucao; os argumentos vêm antes dele (ambiente,
+# limites, usuário, strace). A saída padrão vai para $saida por um cano, fora
+# do alcance de um limite de tamanho de arquivo.
+roda() {
+    (
+        cd "$execucao" || exit 125
+        timeout 20 "$@" ../funcionario 2>"$erros" | cat >"$saida"
+        exit "${PIPESTATUS[0]}"
+    )
+    status=$?
+}
+
+confere_status() {
+    [ "$status" -eq "$1" ] || reprova "código de saída $status, esperado $1"
+}
+
+# $1 tem exatamente o texto $2?
+tem_texto() {
+    printf '%s' "$2" | cmp -s - "$1"
+}
+
+confere_completa() {
+    confere_status 0
+    cmp -s "$saida" "$saida_completa" || reprova "a saída difere da execução normal"
+    confere_dados_completos
+    [ ! -s "$erros" ] || reprova "texto no erro padrão: $(cat "$erros")"
+}
+
+confere_dados_completos() {
+    cmp -s "$execucao/funcionario.dat" "$dados_finais" || reprova "funcionario.dat difere do esperado"
+}
+
+# Cada registro inteiro do arquivo é um dos que a execução põe naquela
+# posição, e o resto, um começo de um deles.
+confere_dados_parciais() {
+    local dados=$execucao/funcionario.dat
+    [ -f "$dados" ] || reprova "funcionario.dat não existe"
+    prefixo "$dados" "$seis" || prefixo "$dados" "$dados_finais" && return
+    local total k inicio
+    total=$(tamanho "$dados")
+    [ "$total" -le "$(tamanho "$seis")" ] || reprova "funcionario.dat maior que seis registros"
+    for ((k = 0; k * 88 < total; k++)); do
+        inicio=$((k * 88 + 1))
+        tail -c +"$inicio" "$dados" | head -c 88 >"$trabalho/registro"
+        prefixo "$trabalho/registro" <(tail -c +"$inicio" "$seis" | head -c 88) ||
+            prefixo "$trabalho/registro" <(tail -c +"$inicio" "$dados_finais" | head -c 88) ||
+            reprova "o registro $k de funcionario.dat não é um dos gravados"
+    done
+}
+
+mensagens=(
+    "Erro ao abrir arquivo"
+    "Erro ao gravar arquivo"
+    "Erro ao ler arquivo"
+    "Memória insuficiente"
+    "A saída padrão é o próprio funcionario.dat"
+    "Erro ao escrever na saída padrão"
+)
+
+# A mensagem do programa com que o texto do arquivo $1 termina (ela e uma
+# quebra de linha), ou nada.
+mensagem_no_fim() {
+    local m
+    for m in "${mensagens[@]}"; do
+        if tail -c $((${#m} + 1)) "$1" | cmp -s - <(printf '%s\n' "$m"); then
+            echo "$m"
+            return
+        fi
+    done
+}
+
+# O que uma execução pode deixar quando uma chamada ao sistema falha: código 0
+# com tudo exato; ou código 1 com uma das mensagens do programa e só registros
+# corretos no arquivo; ou uma falha do carregador antes de o programa
+# começar. Com $1 não vazio, a mensagem pode faltar (as escritas falhavam).
+# A mensagem vista fica em $mensagem.
+confere_desfecho() {
+    local mensagens_podem_faltar=${1:-} onde antes=$trabalho/antes
+    mensagem=
+    case $status in
+    0)
+        confere_completa
+        return
+        ;;
+    1) ;;
+    127)
+        grep -q "error while loading shared libraries" "$erros" ||
+            reprova "código 127 sem falha do carregador: $(cat "$erros")"
+        [ ! -e "$execucao/funcionario.dat" ] || reprova "o carregador falhou, mas há funcionario.dat"
+        return
+        ;;
+    *) reprova "código de saída $status (sinal ou travamento)" ;;
+    esac
+
+    # A mensagem está no fim da saída padrão ou, sozinha, no erro padrão.
+    mensagem=$(mensagem_no_fim "$saida")
+    onde=saida
+    if [ -s "$erros" ]; then
+        [ -z "$mensagem" ] || reprova "mensagem na saída e no erro padrão"
+        mensagem=$(mensagem_no_fim "$erros")
+        onde=erro
+        [ -n "$mensagem" ] && [ "$(wc -l <"$erros")" -eq 1 ] || reprova "erro padrão: $(cat "$erros")"
+    fi
+    [ -n "$mensagem$mensagens_podem_faltar" ] || reprova "código 1 sem mensagem"
+
+    case $mensagem in
+    "Erro ao escrever na saída padrão")
+        # Só a saída padrão falhou: o arquivo foi até o fim.
+        confere_dados_completos
+        return
+        ;;
+    "Erro ao abrir arquivo")
+        [ "$onde" = erro ] || tem_texto "$saida" "$mensagem"$'\n' ||
+            reprova "texto antes de \"$mensagem\""
+        [ ! -s "$execucao/funcionario.dat" ] || reprova "dados gravados após falha na abertura"
+        return
+        ;;
+    esac
+    cp "$saida" "$antes"
+    if [ "$onde" = saida ] && [ -n "$mensagem" ]; then
+        # Uma falha no meio da execução: a mensagem começa numa linha nova.
+        head -c $(($(tamanho "$saida") - ${#mensagem} - 2)) "$saida" >"$antes"
+        tail -c $((${#mensagem} + 2)) "$saida" | head -c 1 | cmp -s - <(printf '\n') ||
+            reprova "\"$mensagem\" não começa numa linha nova"
+    fi
+    prefixo "$antes" "$saida_completa" || reprova "a saída antes da falha não é a da execução normal"
+    confere_dados_parciais
+}
+
+confere_falha() {
+    confere_status 1
+    confere_desfecho
+    [ "$mensagem" = "$1" ] || reprova "mensagem \"$mensagem\", esperada \"$1\""
+}
