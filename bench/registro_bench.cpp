@@ -8,7 +8,6 @@
 // Com --grafico, grava os tempos das duas leituras por tamanho de arquivo
 // numa tabela para o gnuplot.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -116,19 +115,15 @@ static void le_registro(benchmark::State& estado) {
 BENCHMARK(le_registro);
 
 static void imprime_registro(benchmark::State& estado) {
-    // A saída padrão vai para /dev/null só durante a medição.
-    std::fflush(stdout);
-    const int saida = dup(STDOUT_FILENO);
-    const int nulo = open("/dev/null", O_WRONLY);
-    dup2(nulo, STDOUT_FILENO);
+    std::FILE* nulo = std::fopen("/dev/null", "w");
+    if (nulo == nullptr) {
+        std::abort();
+    }
     const auto registro = exemplo();
     for (auto _ : estado) {
-        imprime(*registro);
+        imprime(*registro, nulo);
     }
-    std::fflush(stdout);
-    dup2(saida, STDOUT_FILENO);
-    close(nulo);
-    close(saida);
+    std::fclose(nulo);
 }
 BENCHMARK(imprime_registro);
 

@@ -3,8 +3,6 @@
 // cada registro veio de 88 bytes inteiros do arquivo, que salva grava de
 // volta exatamente esses bytes e que imprime mostra cada campo de texto só
 // até o primeiro byte zero ou até o fim do campo.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,17 +18,6 @@ static void exige(bool condicao) {
     }
 }
 
-extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    // A saída padrão vai para um arquivo temporário, relido a cada bloco.
-    char nome[] = "/tmp/le_fuzzer_saida_XXXXXX";
-    const int descritor = mkstemp(nome);
-    exige(descritor >= 0);
-    close(descritor);
-    exige(std::freopen(nome, "w+", stdout) != nullptr);
-    unlink(nome);
-    return 0;
-}
-
 template <std::size_t N>
 static std::string texto_do_campo(const char (&campo)[N]) {
     const void* zero = std::memchr(campo, 0, N);
@@ -39,14 +26,17 @@ static std::string texto_do_campo(const char (&campo)[N]) {
     return std::string(campo, largura);
 }
 
+// O bloco impresso num fluxo próprio, do começo, e relido inteiro.
 static std::string impresso(const Funcionario& registro) {
-    exige(std::fseek(stdout, 0, SEEK_SET) == 0);
-    imprime(registro);
-    exige(std::fflush(stdout) == 0);
-    const long tamanho_impresso = std::ftell(stdout);
-    exige(tamanho_impresso >= 0 && std::fseek(stdout, 0, SEEK_SET) == 0);
+    static std::FILE* const saida = std::tmpfile();
+    exige(saida != nullptr);
+    std::rewind(saida);
+    imprime(registro, saida);
+    const long tamanho_impresso = std::ftell(saida);
+    exige(tamanho_impresso >= 0);
+    std::rewind(saida);
     std::string texto(static_cast<std::size_t>(tamanho_impresso), '\0');
-    exige(std::fread(texto.data(), 1, texto.size(), stdout) == texto.size());
+    exige(std::fread(texto.data(), 1, texto.size(), saida) == texto.size());
     return texto;
 }
 

@@ -1,49 +1,99 @@
 #include "funcionario.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
-constexpr std::size_t largura_codigo = 4;
-constexpr std::size_t largura_salario = 8;
-constexpr std::size_t largura_registro = largura_codigo + sizeof(Funcionario::nome) +
-                                         sizeof(Funcionario::cpf) +
-                                         sizeof(Funcionario::data_nascimento) + largura_salario;
-static_assert(largura_registro == 88, "o registro tem 88 bytes no arquivo");
+namespace {
+
+// Onde cada campo começa na imagem de um registro, como na tabela do
+// cabeçalho; cada campo vai até o começo do seguinte.
+constexpr std::size_t em_codigo = 0;
+constexpr std::size_t em_nome = 4;
+constexpr std::size_t em_cpf = 54;
+constexpr std::size_t em_data_nascimento = 69;
+constexpr std::size_t em_salario = 80;
+constexpr std::size_t largura_registro = 88;
+static_assert(em_nome - em_codigo == sizeof(std::int32_t) &&
+                  em_cpf - em_nome == sizeof(Funcionario::nome) &&
+                  em_data_nascimento - em_cpf == sizeof(Funcionario::cpf) &&
+                  em_salario - em_data_nascimento == sizeof(Funcionario::data_nascimento) &&
+                  largura_registro - em_salario == sizeof(double),
+              "os deslocamentos seguem as larguras dos campos");
+
+using Imagem = unsigned char[largura_registro];
+
+// Os mesmos bits com outro tipo, como std::bit_cast do C++20.
+template <typename Para, typename De>
+Para mesmos_bits(const De& valor) {
+    static_assert(sizeof(Para) == sizeof(De), "tipos de mesma largura");
+    Para resultado;
+    std::memcpy(&resultado, &valor, sizeof resultado);
+    return resultado;
+}
 
 // A ordem dos bytes do arquivo vive só aqui: o menos significativo primeiro.
-static void codifica(std::uint64_t valor, unsigned char* bytes, std::size_t largura) {
-    for (std::size_t i = 0; i < largura; ++i) {
+template <typename Inteiro>
+void codifica_inteiro(Inteiro valor, unsigned char* bytes) {
+    for (std::size_t i = 0; i < sizeof valor; ++i) {
         bytes[i] = static_cast<unsigned char>(valor >> (8 * i));
     }
 }
 
-static std::uint64_t decodifica(const unsigned char* bytes, std::size_t largura) {
-    std::uint64_t valor = 0;
-    for (std::size_t i = 0; i < largura; ++i) {
-        valor |= std::uint64_t{bytes[i]} << (8 * i);
+template <typename Inteiro>
+Inteiro decodifica_inteiro(const unsigned char* bytes) {
+    Inteiro valor = 0;
+    for (std::size_t i = 0; i < sizeof valor; ++i) {
+        valor |= static_cast<Inteiro>(Inteiro{bytes[i]} << (8 * i));
     }
     return valor;
+}
+
+// O registro e sua imagem no arquivo, nos dois sentidos, campo a campo.
+void codifica(const Funcionario& registro, Imagem& imagem) {
+    codifica_inteiro(mesmos_bits<std::uint32_t>(registro.codigo), imagem + em_codigo);
+    std::memcpy(imagem + em_nome, registro.nome, sizeof registro.nome);
+    std::memcpy(imagem + em_cpf, registro.cpf, sizeof registro.cpf);
+    std::memcpy(imagem + em_data_nascimento, registro.data_nascimento,
+                sizeof registro.data_nascimento);
+    codifica_inteiro(mesmos_bits<std::uint64_t>(registro.salario), imagem + em_salario);
+}
+
+void decodifica(const Imagem& imagem, Funcionario& registro) {
+    registro.codigo =
+        mesmos_bits<std::int32_t>(decodifica_inteiro<std::uint32_t>(imagem + em_codigo));
+    std::memcpy(registro.nome, imagem + em_nome, sizeof registro.nome);
+    std::memcpy(registro.cpf, imagem + em_cpf, sizeof registro.cpf);
+    std::memcpy(registro.data_nascimento, imagem + em_data_nascimento,
+                sizeof registro.data_nascimento);
+    registro.salario = mesmos_bits<double>(decodifica_inteiro<std::uint64_t>(imagem + em_salario));
 }
 
 // Um texto longo demais é cortado no campo, nunca transborda para o seguinte;
 // o último byte do campo, já zerado, fica como terminador.
 template <std::size_t N>
-static void copia_texto(char (&campo)[N], const char* texto) {
+void copia_texto(char (&campo)[N], const char* texto) {
     std::strncpy(campo, texto, N - 1);
 }
 
-// Precisão para imprimir um campo de texto sem ler além dele, mesmo quando o
-// campo não tem byte zero.
+// Precisão de "%.*s" que imprime um campo de texto sem ler além dele, mesmo
+// quando o campo não tem byte zero.
 template <std::size_t N>
-static int largura(const char (&campo)[N]) {
-    return static_cast<int>(sizeof campo);
+int precisao(const char (&)[N]) {
+    return static_cast<int>(N);
 }
 
-static bool escreve(const void* dados, std::size_t tamanho_item, std::size_t itens,
-                    std::FILE* arquivo) {
-    return std::fwrite(dados, tamanho_item, itens, arquivo) == itens;
+// Um salário infinito ou NaN, escrito como a glibc o escreve, que é como
+// "%4.2f" o escreve em toda parte menos no sinal do NaN.
+const char* nao_finito(double salario) {
+    if (std::isnan(salario)) {
+        return std::signbit(salario) ? "-nan" : "nan";
+    }
+    return std::signbit(salario) ? "-inf" : "inf";
 }
+
+}  // namespace
 
 std::unique_ptr<Funcionario> funcionario(std::int32_t codigo, const char* nome, const char* cpf,
                                          const char* data_nascimento, double salario) {
@@ -60,53 +110,37 @@ int tamanho() {
     return static_cast<int>(largura_registro);
 }
 
-void salva(const Funcionario& funcionario, std::FILE* arquivo) {
-    unsigned char codigo[largura_codigo];
-    codifica(static_cast<std::uint32_t>(funcionario.codigo), codigo, sizeof codigo);
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &funcionario.salario, sizeof bits);
-    unsigned char salario[largura_salario];
-    codifica(bits, salario, sizeof salario);
-
-    // Depois da primeira escrita que falha nada mais é escrito.
-    if (escreve(codigo, sizeof codigo, 1, arquivo) &&
-        escreve(funcionario.nome, 1, sizeof funcionario.nome, arquivo) &&
-        escreve(funcionario.cpf, 1, sizeof funcionario.cpf, arquivo) &&
-        escreve(funcionario.data_nascimento, 1, sizeof funcionario.data_nascimento, arquivo)) {
-        escreve(salario, sizeof salario, 1, arquivo);
-    }
+void salva(const Funcionario& registro, std::FILE* arquivo) {
+    Imagem imagem;
+    codifica(registro, imagem);
+    std::fwrite(imagem, sizeof imagem, 1, arquivo);
 }
 
 std::unique_ptr<Funcionario> le(std::FILE* arquivo) {
-    // Só um registro inteiro conta: um resto de 4 a 87 bytes no fim do
-    // arquivo não é registro.
-    unsigned char bytes[largura_registro];
-    if (std::fread(bytes, sizeof bytes, 1, arquivo) != 1) {
+    Imagem imagem;
+    if (std::fread(imagem, sizeof imagem, 1, arquivo) != 1) {
         return nullptr;
     }
-    auto lido = std::make_unique<Funcionario>();
-    const unsigned char* campo = bytes;
-    const auto sem_sinal = static_cast<std::uint32_t>(decodifica(campo, largura_codigo));
-    std::memcpy(&lido->codigo, &sem_sinal, sizeof lido->codigo);
-    campo += largura_codigo;
-    std::memcpy(lido->nome, campo, sizeof lido->nome);
-    campo += sizeof lido->nome;
-    std::memcpy(lido->cpf, campo, sizeof lido->cpf);
-    campo += sizeof lido->cpf;
-    std::memcpy(lido->data_nascimento, campo, sizeof lido->data_nascimento);
-    campo += sizeof lido->data_nascimento;
-    const std::uint64_t bits = decodifica(campo, largura_salario);
-    std::memcpy(&lido->salario, &bits, sizeof lido->salario);
-    return lido;
+    auto registro = std::make_unique<Funcionario>();
+    decodifica(imagem, *registro);
+    return registro;
 }
 
-void imprime(const Funcionario& funcionario) {
-    std::fputs("**********************************************", stdout);
-    std::printf("\nFuncionario de código %" PRId32, funcionario.codigo);
-    std::printf("\nNome: %.*s", largura(funcionario.nome), funcionario.nome);
-    std::printf("\nCPF: %.*s", largura(funcionario.cpf), funcionario.cpf);
-    std::printf("\nData de Nascimento: %.*s", largura(funcionario.data_nascimento),
-                funcionario.data_nascimento);
-    std::printf("\nSalário: %4.2f", funcionario.salario);
-    std::fputs("\n**********************************************", stdout);
+void imprime(const Funcionario& registro) {
+    imprime(registro, stdout);
+}
+
+void imprime(const Funcionario& registro, std::FILE* saida) {
+    std::fputs("**********************************************", saida);
+    std::fprintf(saida, "\nFuncionario de código %" PRId32, registro.codigo);
+    std::fprintf(saida, "\nNome: %.*s", precisao(registro.nome), registro.nome);
+    std::fprintf(saida, "\nCPF: %.*s", precisao(registro.cpf), registro.cpf);
+    std::fprintf(saida, "\nData de Nascimento: %.*s", precisao(registro.data_nascimento),
+                 registro.data_nascimento);
+    if (std::isfinite(registro.salario)) {
+        std::fprintf(saida, "\nSalário: %4.2f", registro.salario);
+    } else {
+        std::fprintf(saida, "\nSalário: %4s", nao_finito(registro.salario));
+    }
+    std::fputs("\n**********************************************", saida);
 }

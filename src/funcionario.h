@@ -34,25 +34,29 @@ struct Funcionario {
     double salario;
 };
 
-// Novo registro, todo zerado antes de receber os campos. Os textos devem
-// caber nos campos com o terminador (até 49, 14 e 10 bytes).
+// Novo registro, todo zerado antes de receber os campos. Cada texto cabe no
+// seu campo com o terminador (até 49, 14 e 10 bytes); um texto mais longo é
+// cortado nessa largura.
 std::unique_ptr<Funcionario> funcionario(std::int32_t codigo, const char* nome, const char* cpf,
                                          const char* data_nascimento, double salario);
 
 // Tamanho de um registro no arquivo: 88 bytes.
 int tamanho();
 
-// Grava o registro na posição atual, campo a campo; cada texto com sua
-// largura inteira. Após a primeira escrita que falha, nada mais é escrito; a
-// falha fica no indicador de erro do fluxo.
-void salva(const Funcionario& funcionario, std::FILE* arquivo);
+// Grava os 88 bytes do registro na posição atual, que avança 88. Uma falha
+// fica no indicador de erro do fluxo.
+void salva(const Funcionario& registro, std::FILE* arquivo);
 
 // Lê o registro na posição atual; nulo quando não restam 88 bytes inteiros
-// (fim dos dados, registro parcial no fim do arquivo ou erro de leitura).
+// (fim dos dados, um resto de 1 a 87 bytes no fim do arquivo, ou erro de
+// leitura, que fica no indicador de erro do fluxo).
 std::unique_ptr<Funcionario> le(std::FILE* arquivo);
 
-// Escreve o registro na saída padrão como um bloco de linhas entre duas
-// fileiras de asteriscos, sem quebra de linha depois da última.
-void imprime(const Funcionario& funcionario);
+// Escreve o registro como um bloco de linhas entre duas fileiras de
+// asteriscos, sem quebra de linha depois da última, na saída padrão ou no
+// fluxo dado. O texto é o mesmo em toda plataforma, também para um salário
+// infinito ou NaN.
+void imprime(const Funcionario& registro);
+void imprime(const Funcionario& registro, std::FILE* saida);
 
 #endif

@@ -7,18 +7,16 @@
 # antes de o programa começar.
 #
 # Uso: chamadas.sh PROGRAMA DIRETORIO_ESPERADO
+# No ambiente, BIBLIOTECA_SEM_BUFFER: a biblioteca para LD_PRELOAD que tira o
+# buffer da saída padrão.
 set -u
 source "$(dirname "$0")/comum.sh"
 
 [ "$(uname -s)" = Linux ] || pula "a injeção de falhas só roda no Linux"
 command -v strace >/dev/null || pula "não há strace"
 strace -o /dev/null -e inject=write:error=EIO:when=1000 true 2>/dev/null || pula "este strace não injeta falhas"
-# O que `stdbuf -o0` faz, sem um processo a mais sob o strace.
-sem_buffer=()
-for biblioteca in /usr/libexec/coreutils/libstdbuf.so /usr/lib/coreutils/libstdbuf.so; do
-    [ -e "$biblioteca" ] && sem_buffer=(-E "LD_PRELOAD=$biblioteca" -E _STDBUF_O=0)
-done
-[ ${#sem_buffer[@]} -gt 0 ] || pula "não há a libstdbuf do coreutils"
+[ -n "${BIBLIOTECA_SEM_BUFFER:-}" ] || pula "sem a biblioteca que tira o buffer da saída"
+sem_buffer=(-E "LD_PRELOAD=$BIBLIOTECA_SEM_BUFFER")
 prepara "$1" "$2"
 
 # chamada: os erros com que ela falha
@@ -56,7 +54,7 @@ for buffer in com sem; do
                     roda strace -o /dev/null -e trace="$chamada" \
                         -e inject="$chamada:error=$erro:when=$quando" "${opcoes[@]}"
                     caso="$chamada falha com $erro em when=$quando, $buffer buffer"
-                    # A libstdbuf que o carregador não abriu: a execução segue com buffer.
+                    # A biblioteca que o carregador não abriu: a execução segue com buffer.
                     sed -i "/^ERROR: ld.so: object '.*' from LD_PRELOAD cannot be preloaded/d" "$erros"
                     # Com todas as escritas falhando, nem a mensagem sai.
                     [ "$chamada" = write ] && [ "$quando" = "$n+" ] && faltar=sim || faltar=

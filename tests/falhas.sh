@@ -3,11 +3,12 @@
 # saída 1, a mensagem certa, e um funcionario.dat só com registros inteiros e
 # corretos (mais, no máximo, o pedaço de uma escrita que falhou).
 #
-# Uso: falhas.sh CASO PROGRAMA DIRETORIO_ESPERADO [BIBLIOTECA_DE_FALHA_DE_MEMORIA]
-# Um caso que não pode ser montado nesta máquina sai com 77 (pulado).
+# Uso: falhas.sh CASO PROGRAMA DIRETORIO_ESPERADO
+# No ambiente, as bibliotecas para LD_PRELOAD do projeto: BIBLIOTECA_SEM_BUFFER
+# e BIBLIOTECA_FALHA_DE_MEMORIA. Um caso que não pode ser montado nesta
+# máquina sai com 77 (pulado).
 set -u
 caso=$1
-falha_de_memoria=${4:-}
 source "$(dirname "$0")/comum.sh"
 
 [ "$(uname -s)" = Linux ] || pula "a injeção de falhas só roda no Linux"
@@ -56,12 +57,12 @@ saida_padrao)
     # A saída padrão cheia ou fechada, com buffer e sem: sem buffer, cada
     # pedaço de texto falha na hora, não só na descarga final.
     [ -e /dev/full ] || pula "não há /dev/full"
-    precisa stdbuf
+    [ -n "${BIBLIOTECA_SEM_BUFFER:-}" ] || pula "sem a biblioteca que tira o buffer da saída"
     for destino in cheia fechada; do
         for buffer in com sem; do
             limpa
             comando=(timeout 20)
-            [ "$buffer" = sem ] && comando+=(stdbuf -o0)
+            [ "$buffer" = sem ] && comando+=(env LD_PRELOAD="$BIBLIOTECA_SEM_BUFFER")
             if [ "$destino" = cheia ]; then
                 (cd "$execucao" && "${comando[@]}" ../funcionario >/dev/full 2>"$erros")
             else
@@ -151,6 +152,7 @@ sem_permissao)
 
 memoria)
     # Cada alocação do processo falha, uma de cada vez.
+    falha_de_memoria=${BIBLIOTECA_FALHA_DE_MEMORIA:-}
     [ -n "$falha_de_memoria" ] || pula "sem a biblioteca de falha de memória"
     limpa
     roda env LD_PRELOAD="$falha_de_memoria" FALHA_NA_ALOCACAO=0 CONTAGEM_DE_ALOCACOES="$trabalho/contagem"

@@ -24,7 +24,7 @@ struct Arquivo {
     Arquivo(const Arquivo&) = delete;
     Arquivo& operator=(const Arquivo&) = delete;
 
-    void escreve(const Bytes& bytes) {
+    void acrescenta(const Bytes& bytes) {
         ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), fluxo), bytes.size());
     }
     void vai_para(long posicao) { ASSERT_EQ(std::fseek(fluxo, posicao, SEEK_SET), 0); }
@@ -177,8 +177,9 @@ TEST(Leitura, DevolveCadaCampoComoFoiGravado) {
 TEST(Leitura, RestoMenorQueUmRegistroNaoEhRegistro) {
     for (std::size_t resto = 0; resto < imagem_lia.size(); ++resto) {
         Arquivo arquivo;
-        arquivo.escreve(imagem_lia);
-        arquivo.escreve(Bytes(imagem_lia.begin(), imagem_lia.begin() + static_cast<long>(resto)));
+        arquivo.acrescenta(imagem_lia);
+        arquivo.acrescenta(
+            Bytes(imagem_lia.begin(), imagem_lia.begin() + static_cast<long>(resto)));
         std::rewind(arquivo.fluxo);
         EXPECT_NE(le(arquivo.fluxo), nullptr) << resto;
         EXPECT_EQ(le(arquivo.fluxo), nullptr) << "resto de " << resto << " bytes";
@@ -203,7 +204,7 @@ TEST(Gravacao, NoFimCresceUmRegistroNoMeioSubstituiNoLugar) {
     const Bytes primeiro = imagem(*funcionario(1, "A", "", "", 1.0));
     const Bytes segundo = imagem(*funcionario(2, "B", "", "", 2.0));
     const Bytes terceiro = imagem(*funcionario(3, "C", "", "", 3.0));
-    arquivo.escreve(junta({primeiro, segundo}));
+    arquivo.acrescenta(junta({primeiro, segundo}));
 
     arquivo.vai_para(2L * tamanho());
     salva(*funcionario(3, "C", "", "", 3.0), arquivo.fluxo);
@@ -214,12 +215,18 @@ TEST(Gravacao, NoFimCresceUmRegistroNoMeioSubstituiNoLugar) {
     EXPECT_EQ(arquivo.conteudo(), junta({primeiro, imagem_lia, terceiro}));
 }
 
-// A captura relê a saída como texto: onde a plataforma escreve CR LF, ela
-// devolve LF. Os bytes reais da saída são conferidos pelo teste de execução.
+// O bloco que imprime escreve num fluxo próprio, relido byte a byte.
+static std::string impresso(std::initializer_list<const Funcionario*> registros) {
+    Arquivo saida;
+    for (const Funcionario* registro : registros) {
+        imprime(*registro, saida.fluxo);
+    }
+    const Bytes bytes = saida.conteudo();
+    return std::string(bytes.begin(), bytes.end());
+}
+
 static std::string impresso(const Funcionario& registro) {
-    testing::internal::CaptureStdout();
-    imprime(registro);
-    return testing::internal::GetCapturedStdout();
+    return impresso({&registro});
 }
 
 static const std::string asteriscos(46, '*');
@@ -253,22 +260,41 @@ TEST(Impressao, CodigoNegativoNomeVazioESalarios) {
 }
 
 TEST(Impressao, DoisBlocosSeguidosDividemUmaLinha) {
-    testing::internal::CaptureStdout();
-    imprime(*lia());
-    imprime(*lia());
-    const std::string saida = testing::internal::GetCapturedStdout();
+    const auto registro = lia();
     EXPECT_NE(
-        saida.find("1980\nSalário: 3000.00\n" + std::string(92, '*') + "\nFuncionario de código 1"),
+        impresso({registro.get(), registro.get()})
+            .find("1980\nSalário: 3000.00\n" + std::string(92, '*') + "\nFuncionario de código 1"),
         std::string::npos);
+}
+
+// O texto de um salário não finito é o mesmo em toda plataforma, com o sinal
+// também no NaN e pelo menos quatro caracteres.
+TEST(Impressao, SalarioNaoFinitoIgualEmTodaParte) {
+    const struct {
+        double salario;
+        const char* esperado;
+    } casos[] = {
+        {std::numeric_limits<double>::infinity(), " inf"},
+        {-std::numeric_limits<double>::infinity(), "-inf"},
+        {de_bits(0x7FF8000000000000), " nan"},
+        {de_bits(0xFFF8000000000000), "-nan"},
+        {de_bits(0x7FF0000000000001), " nan"},  // NaN sinalizador com carga
+        {de_bits(0xFFFFFFFFFFFFFFFF), "-nan"},
+    };
+    for (const auto& caso : casos) {
+        const std::string texto = impresso(*funcionario(1, "", "", "", caso.salario));
+        EXPECT_NE(texto.find(std::string("\nSalário: ") + caso.esperado + "\n*"), std::string::npos)
+            << caso.esperado << " em " << texto;
+    }
 }
 
 TEST(Impressao, CampoSemByteZeroMostraSoALarguraDoCampo) {
     Arquivo arquivo;
-    arquivo.escreve(junta({{0x01, 0x00, 0x00, 0x00},
-                           Bytes(50, 'N'),
-                           Bytes(15, 'C'),
-                           Bytes(11, 'D'),
-                           {0x00, 0x00, 0x00, 0x00, 0x00, 0x70, 0xA7, 0x40}}));
+    arquivo.acrescenta(junta({{0x01, 0x00, 0x00, 0x00},
+                              Bytes(50, 'N'),
+                              Bytes(15, 'C'),
+                              Bytes(11, 'D'),
+                              {0x00, 0x00, 0x00, 0x00, 0x00, 0x70, 0xA7, 0x40}}));
     std::rewind(arquivo.fluxo);
     const auto lido = le(arquivo.fluxo);
     ASSERT_NE(lido, nullptr);
