@@ -2,50 +2,43 @@
 # Custo de uma execução inteira do programa: instruções (callgrind, contagem
 # determinística) e chamadas ao sistema (strace -c -f), carregador incluído,
 # lado a lado com um programa C simples que faz a mesma execução com stdio.
+# Cada medida vem de uma execução cuja saída e arquivo são os esperados.
 #
-#   bench/execucao.sh [PROGRAMA]     (padrão: build/padrao/funcionario)
+#   bench/execucao.sh [COMPILACAO]     (padrão: build/bench, do preset bench)
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
-programa=$(realpath "${1:-$raiz/build/padrao/funcionario}")
-[ -x "$programa" ] || { echo "compile antes: cmake --workflow --preset testes" >&2; exit 1; }
+compilacao=$(realpath "${1:-$raiz/build/bench}")
+[ -x "$compilacao/bench/referencia" ] || { echo "compile antes: cmake --workflow --preset bench" >&2; exit 1; }
+source "$raiz/tests/comum.sh"
+prepara "$compilacao/funcionario" "$raiz/tests/esperado"
 
-rascunho=$(mktemp -d)
-trap 'rm -rf "$rascunho"' EXIT
-cc -O2 -o "$rascunho/referencia" "$raiz/bench/referencia.c"
-# O mesmo programa com a biblioteca do C++ ligada dinamicamente, para mostrar
-# o que a ligação estática economiza.
-c++ -std=c++17 -O2 -I "$raiz/src" -o "$rascunho/dinamico" "$raiz/src/funcionario.cpp" "$raiz/src/main.cpp"
-
-# Roda em $rascunho/execucao, com um ambiente fixo, e confere a saída e o
-# arquivo contra os esperados: só se mede uma execução correta.
-roda() {
-    rm -rf "$rascunho/execucao"
-    mkdir "$rascunho/execucao"
-    (cd "$rascunho/execucao" && env -i PATH=/usr/bin:/bin LANG=C "$@" >"$rascunho/saida")
+# Roda $1 com um ambiente fixo, debaixo do resto dos argumentos.
+mede() {
+    programa=$1
+    shift
+    limpa
+    roda env -i PATH=/usr/bin:/bin LANG=C "$@"
+    caso=$programa
+    confere_completa
 }
-confere() {
-    cmp -s "$rascunho/saida" "$raiz/tests/esperado/saida.txt" &&
-        cmp -s "$rascunho/execucao/funcionario.dat" "$raiz/tests/esperado/funcionario.dat" ||
-        { echo "$1: saída ou arquivo diferentes do esperado" >&2; exit 1; }
-}
-
 instrucoes() {
-    roda valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$rascunho/callgrind" "$1"
-    confere "$1"
-    sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$rascunho/callgrind"
+    mede "$1" valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$trabalho/callgrind"
+    sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$trabalho/callgrind"
 }
 chamadas() {
-    roda strace -c -f -o "$rascunho/strace" "$1"
-    confere "$1"
-    awk '$NF == "total" { print $4 }' "$rascunho/strace"
+    mede "$1" strace -c -f -o "$trabalho/strace"
+    awk '$NF == "total" { print $4 }' "$trabalho/strace"
 }
 
-i_programa=$(instrucoes "$programa")
-i_referencia=$(instrucoes "$rascunho/referencia")
-c_programa=$(chamadas "$programa")
-c_referencia=$(chamadas "$rascunho/referencia")
-i_dinamico=$(instrucoes "$rascunho/dinamico")
-c_dinamico=$(chamadas "$rascunho/dinamico")
+programa_estatico=$trabalho/funcionario
+referencia=$compilacao/bench/referencia
+dinamico=$compilacao/bench/funcionario_dinamico
+i_programa=$(instrucoes "$programa_estatico")
+i_referencia=$(instrucoes "$referencia")
+c_programa=$(chamadas "$programa_estatico")
+c_referencia=$(chamadas "$referencia")
+i_dinamico=$(instrucoes "$dinamico")
+c_dinamico=$(chamadas "$dinamico")
 
 printf '%-26s %12s %10s\n' "" instruções chamadas
 printf '%-26s %12s %10s\n' "funcionario" "$i_programa" "$c_programa"

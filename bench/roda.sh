@@ -10,7 +10,6 @@ breve=false
 [ "${1:-}" = --breve ] && breve=true
 
 cmake --workflow --preset bench >/dev/null
-cmake --workflow --preset executa >/dev/null
 
 if $breve; then
     build/bench/bench/registro_bench --benchmark_min_time=0.01
@@ -35,4 +34,4 @@ GNUPLOT
     echo "gráfico: bench/acesso.png"
 fi
 echo
-bench/execucao.sh build/padrao/funcionario
+bench/execucao.sh build/bench

@@ -43,7 +43,7 @@ for buffer in com sem; do
         chamada=${linha%%:*}
         # Quantas vezes a execução normal faz a chamada.
         limpa
-        roda strace -o "$trabalho/rastro" -e trace="$chamada" "${opcoes[@]}"
+        roda "${sob_strace[@]}" -o "$trabalho/rastro" -e trace="$chamada" "${opcoes[@]}"
         caso="$chamada, $buffer buffer, sem falha"
         confere_completa
         ocorrencias=$(grep -c "^$chamada(" "$trabalho/rastro")
@@ -51,7 +51,7 @@ for buffer in com sem; do
             for ((n = 1; n <= ocorrencias; n++)); do
                 for quando in "$n" "$n+"; do
                     limpa
-                    roda strace -o /dev/null -e trace="$chamada" \
+                    roda "${sob_strace[@]}" -o /dev/null -e trace="$chamada" \
                         -e inject="$chamada:error=$erro:when=$quando" "${opcoes[@]}"
                     caso="$chamada falha com $erro em when=$quando, $buffer buffer"
                     # A biblioteca que o carregador não abriu: a execução segue com buffer.

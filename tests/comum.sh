@@ -2,7 +2,8 @@
 # um diretório de trabalho com uma cópia do programa, uma execução num
 # diretório novo e as conferências do que ela deixou. Para `source`.
 #
-#   prepara PROGRAMA DIRETORIO_ESPERADO   define $trabalho, $execucao e os esperados
+#   prepara PROGRAMA DIRETORIO_ESPERADO   define $trabalho, $execucao, $programa (a
+#                                         cópia) e os esperados
 #   limpa                                 esvazia $execucao
 #   roda [PREFIXO...]                     roda em $execucao; $status, $saida, $erros
 #   confere_desfecho [mensagens_podem_faltar]   o que uma execução com falha pode deixar
@@ -28,12 +29,13 @@ prefixo() {
 }
 
 prepara() {
-    local programa=$1 esperado=$2
+    local origem=$1 esperado=$2
     trabalho=$(mktemp -d)
     trap 'rm -rf "$trabalho"' EXIT
     chmod 755 "$trabalho"
-    cp "$programa" "$trabalho/funcionario"
-    chmod 755 "$trabalho/funcionario"
+    programa=$trabalho/funcionario
+    cp "$origem" "$programa"
+    chmod 755 "$programa"
     execucao=$trabalho/execucao
     mkdir "$execucao"
     saida=$trabalho/saida
@@ -48,6 +50,10 @@ prepara() {
     tail -c 88 "$dados_finais" >>"$seis"
 }
 
+# O strace, com o que precisa quem roda debaixo dele: o LeakSanitizer de uma
+# compilação com sanitizadores não funciona sob ptrace.
+sob_strace=(env ASAN_OPTIONS=detect_leaks=0 strace)
+
 limpa() { rm -rf "${execucao:?}"/*; }
 
 # Roda o programa em $execucao; os argumentos vêm antes dele (ambiente,
@@ -56,7 +62,7 @@ limpa() { rm -rf "${execucao:?}"/*; }
 roda() {
     (
         cd "$execucao" || exit 125
-        timeout 20 "$@" ../funcionario 2>"$erros" | cat >"$saida"
+        timeout 20 "$@" "$programa" 2>"$erros" | cat >"$saida"
         exit "${PIPESTATUS[0]}"
     )
     status=$?

@@ -64,9 +64,9 @@ saida_padrao)
             comando=(timeout 20)
             [ "$buffer" = sem ] && comando+=(env LD_PRELOAD="$BIBLIOTECA_SEM_BUFFER")
             if [ "$destino" = cheia ]; then
-                (cd "$execucao" && "${comando[@]}" ../funcionario >/dev/full 2>"$erros")
+                (cd "$execucao" && "${comando[@]}" "$programa" >/dev/full 2>"$erros")
             else
-                (cd "$execucao" && "${comando[@]}" ../funcionario >&- 2>"$erros")
+                (cd "$execucao" && "${comando[@]}" "$programa" >&- 2>"$erros")
             fi
             status=$?
             caso="saida_padrao, $destino, $buffer buffer"
@@ -87,11 +87,11 @@ saida_no_arquivo)
         (
             cd "$execucao" || exit 125
             case $forma in
-            '>') ../funcionario >funcionario.dat ;;
-            '>>') ../funcionario >>funcionario.dat ;;
-            '1<>') ../funcionario 1<>funcionario.dat ;;
-            link_fisico) mv funcionario.dat saida && ln saida funcionario.dat && ../funcionario >>saida ;;
-            link_para_stdout) ln -sf /dev/stdout funcionario.dat && : >"$saida" && ../funcionario >>"$saida" ;;
+            '>') "$programa" >funcionario.dat ;;
+            '>>') "$programa" >>funcionario.dat ;;
+            '1<>') "$programa" 1<>funcionario.dat ;;
+            link_fisico) mv funcionario.dat saida && ln saida funcionario.dat && "$programa" >>saida ;;
+            link_para_stdout) ln -sf /dev/stdout funcionario.dat && : >"$saida" && "$programa" >>"$saida" ;;
             esac
         ) 2>"$erros"
         status=$?
@@ -110,7 +110,7 @@ sincronizacao)
     # fsync falha: os dados podem não ter chegado ao disco.
     precisa strace
     limpa
-    roda strace -o /dev/null -e trace=fsync -e inject=fsync:error=EIO
+    roda "${sob_strace[@]}" -o /dev/null -e trace=fsync -e inject=fsync:error=EIO
     confere_falha "Erro ao gravar arquivo"
     head -c -24 "$saida" | cmp -s - "$saida_completa" || reprova "a saída não é a completa mais a mensagem"
     ;;
@@ -122,7 +122,7 @@ lado_a_lado)
     for rodada in 1 2 3 4 5; do
         limpa
         for ((i = 1; i <= execucoes; i++)); do
-            (cd "$execucao" && timeout 60 ../funcionario >"$trabalho/saida.$i" 2>&1; echo $? >"$trabalho/status.$i") &
+            (cd "$execucao" && timeout 60 "$programa" >"$trabalho/saida.$i" 2>&1; echo $? >"$trabalho/status.$i") &
         done
         wait
         for ((i = 1; i <= execucoes; i++)); do
