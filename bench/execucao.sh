@@ -40,9 +40,12 @@ c_referencia=$(chamadas "$referencia")
 i_dinamico=$(instrucoes "$dinamico")
 c_dinamico=$(chamadas "$dinamico")
 
-printf '%-26s %12s %10s\n' "" instruções chamadas
-printf '%-26s %12s %10s\n' "funcionario" "$i_programa" "$c_programa"
-printf '%-26s %12s %10s\n' "referência em C (stdio)" "$i_referencia" "$c_referencia"
-printf '%-26s %12s %10s\n' "com libstdc++ dinâmica" "$i_dinamico" "$c_dinamico"
-awk -v ip="$i_programa" -v ir="$i_referencia" -v cp="$c_programa" -v cr="$c_referencia" \
-    'BEGIN { printf "%-26s %12.3f %10.3f\n", "razão funcionario / C", ip / ir, cp / cr }'
+# Uma tabela em Markdown, como o README a mostra.
+milhares() { printf '%s' "$1" | sed -e ':a' -e 's/\([0-9]\)\([0-9]\{3\}\)\( \|$\)/\1 \2\3/' -e 'ta'; }
+razao() { awk -v a="$1" -v b="$2" 'BEGIN { r = sprintf("%.2f", a / b); sub(/\./, ",", r); print r }'; }
+echo "| | instruções | chamadas ao sistema |"
+echo "|---|---:|---:|"
+echo "| \`funcionario\` | $(milhares "$i_programa") | $c_programa |"
+echo "| referência em C | $(milhares "$i_referencia") | $c_referencia |"
+echo "| \`funcionario\` com \`libstdc++\` dinâmica | $(milhares "$i_dinamico") | $c_dinamico |"
+echo "| razão \`funcionario\` / C | $(razao "$i_programa" "$i_referencia") | $(razao "$c_programa" "$c_referencia") |"

@@ -3,19 +3,22 @@
 // (busca a k * tamanho()) contra a leitura de todos os registros antes dele,
 // em arquivos de 10², 10⁴ e 10⁶ registros.
 //
-//   registro_bench [opções do Google Benchmark] [--grafico=ARQUIVO]
+//   registro_bench [opções do Google Benchmark] [--grafico=ARQUIVO] [--tabela=ARQUIVO]
 //
 // Com --grafico, grava os tempos das duas leituras por tamanho de arquivo
-// numa tabela para o gnuplot.
+// numa tabela para o gnuplot; com --tabela, as tabelas em Markdown que o
+// README mostra.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <map>
 #include <random>
@@ -170,11 +173,37 @@ BENCHMARK(le_sequencial)->RangeMultiplier(100)->Range(100, 1000000);
 
 // Mostra, ao fim, cada operação como razão da operação crua e grava a
 // tabela do gráfico.
+// Um número com vírgula decimal, como o README os escreve.
+static std::string com_virgula(double valor, int casas) {
+    char texto[32];
+    std::snprintf(texto, sizeof texto, "%.*f", casas, valor);
+    std::string resultado = texto;
+    std::replace(resultado.begin(), resultado.end(), '.', ',');
+    return resultado;
+}
+
+// Um tempo com três algarismos significativos, na unidade que lhe cabe.
+static std::string tempo(double ns) {
+    const char* unidade = "ns";
+    for (const char* maior : {"µs", "ms", "s"}) {
+        if (ns < 1000) {
+            break;
+        }
+        ns /= 1000;
+        unidade = maior;
+    }
+    const int casas = ns < 10 ? 2 : ns < 100 ? 1 : 0;
+    return com_virgula(ns, casas) + " " + unidade;
+}
+
+// Mostra, ao fim, cada operação como razão da operação crua e grava a
+// tabela do gráfico e as do README.
 class Relatorio : public benchmark::ConsoleReporter {
 public:
-    explicit Relatorio(std::string grafico)
+    Relatorio(std::string grafico, std::string tabela)
         : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular),
-          grafico_(std::move(grafico)) {}
+          grafico_(std::move(grafico)),
+          tabela_(std::move(tabela)) {}
 
     void ReportRuns(const std::vector<Run>& execucoes) override {
         ConsoleReporter::ReportRuns(execucoes);
@@ -196,28 +225,64 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::cout << "\nRazão para a operação crua de 88 bytes:\n";
-        razao("salva_registro", "fwrite_bloco");
-        razao("le_registro", "fread_bloco");
-        razao("imprime_registro", "fwrite_bloco");
+        for (const auto& [operacao, crua] : razoes) {
+            std::cout << "  " << operacao << " / " << crua << ": " << razao(operacao, crua) << '\n';
+        }
         if (!grafico_.empty()) {
-            std::ofstream tabela(grafico_);
-            tabela << "# registros posicionado_ns sequencial_ns\n";
-            for (const char* registros : {"100", "10000", "1000000"}) {
-                tabela << registros << ' ' << ns_["le_posicionado/" + std::string(registros)] << ' '
-                       << ns_["le_sequencial/" + std::string(registros)] << '\n';
+            std::ofstream grafico(grafico_);
+            grafico << "# registros posicionado_ns sequencial_ns\n";
+            for (const char* registros : tamanhos) {
+                grafico << registros << ' ' << ns_[posicionado(registros)] << ' '
+                        << ns_[sequencial(registros)] << '\n';
             }
+        }
+        if (!tabela_.empty()) {
+            escreve_tabelas();
         }
     }
 
 private:
-    void razao(const std::string& operacao, const std::string& crua) {
-        if (ns_.count(operacao) != 0 && ns_.count(crua) != 0) {
-            std::cout << "  " << operacao << " / " << crua << ": " << ns_[operacao] / ns_[crua]
-                      << '\n';
+    static constexpr std::pair<const char*, const char*> razoes[] = {
+        {"salva_registro", "fwrite_bloco"},
+        {"le_registro", "fread_bloco"},
+        {"imprime_registro", "fwrite_bloco"},
+    };
+    static constexpr const char* tamanhos[] = {"100", "10000", "1000000"};
+    static std::string posicionado(const char* registros) {
+        return std::string("le_posicionado/") + registros;
+    }
+    static std::string sequencial(const char* registros) {
+        return std::string("le_sequencial/") + registros;
+    }
+
+    double razao(const std::string& operacao, const std::string& crua) {
+        return ns_[crua] > 0 ? ns_[operacao] / ns_[crua] : 0;
+    }
+
+    void escreve_tabelas() {
+        std::ofstream tabela(tabela_);
+        tabela << "| operação, por registro | tempo | razão para a operação crua |\n"
+               << "|---|---:|---:|\n"
+               << "| `fwrite` cru de 88 bytes | " << tempo(ns_["fwrite_bloco"]) << " | 1 |\n"
+               << "| `salva` | " << tempo(ns_["salva_registro"]) << " | "
+               << com_virgula(razao("salva_registro", "fwrite_bloco"), 2) << " |\n"
+               << "| `fread` cru de 88 bytes | " << tempo(ns_["fread_bloco"]) << " | 1 |\n"
+               << "| `le` | " << tempo(ns_["le_registro"]) << " | "
+               << com_virgula(razao("le_registro", "fread_bloco"), 2) << " |\n"
+               << "| `imprime` (para /dev/null) | " << tempo(ns_["imprime_registro"]) << " | "
+               << com_virgula(razao("imprime_registro", "fwrite_bloco"), 1)
+               << " × o `fwrite` cru |\n\n"
+               << "| registros no arquivo | leitura por posição | leitura sequencial até o registro |\n"
+               << "|---:|---:|---:|\n";
+        const char* potencias[] = {"10²", "10⁴", "10⁶"};
+        for (std::size_t i = 0; i < std::size(tamanhos); ++i) {
+            tabela << "| " << potencias[i] << " | " << tempo(ns_[posicionado(tamanhos[i])]) << " | "
+                   << tempo(ns_[sequencial(tamanhos[i])]) << " |\n";
         }
     }
 
     std::string grafico_;
+    std::string tabela_;
     std::map<std::string, double> ns_;
     std::map<std::string, bool> medianas_;
 };
@@ -225,16 +290,19 @@ private:
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     std::string grafico;
+    std::string tabela;
     for (int i = 1; i < argc; ++i) {
         const std::string argumento = argv[i];
         if (argumento.rfind("--grafico=", 0) == 0) {
             grafico = argumento.substr(std::strlen("--grafico="));
+        } else if (argumento.rfind("--tabela=", 0) == 0) {
+            tabela = argumento.substr(std::strlen("--tabela="));
         } else {
             std::cerr << "argumento desconhecido: " << argumento << '\n';
             return 2;
         }
     }
-    Relatorio relatorio(grafico);
+    Relatorio relatorio(grafico, tabela);
     benchmark::RunSpecifiedBenchmarks(&relatorio);
     benchmark::Shutdown();
     return 0;

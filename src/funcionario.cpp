@@ -1,5 +1,6 @@
 #include "funcionario.h"
 
+#include <array>
 #include <cinttypes>
 #include <cmath>
 #include <cstddef>
@@ -22,7 +23,7 @@ static_assert(em_nome - em_codigo == sizeof(std::int32_t) &&
                   largura_registro - em_salario == sizeof(double),
               "os deslocamentos seguem as larguras dos campos");
 
-using Imagem = unsigned char[largura_registro];
+using Imagem = std::array<unsigned char, largura_registro>;
 
 // Os mesmos bits com outro tipo, como std::bit_cast do C++20.
 template <typename Para, typename De>
@@ -52,22 +53,22 @@ Inteiro decodifica_inteiro(const unsigned char* bytes) {
 
 // O registro e sua imagem no arquivo, nos dois sentidos, campo a campo.
 void codifica(const Funcionario& registro, Imagem& imagem) {
-    codifica_inteiro(mesmos_bits<std::uint32_t>(registro.codigo), imagem + em_codigo);
-    std::memcpy(imagem + em_nome, registro.nome, sizeof registro.nome);
-    std::memcpy(imagem + em_cpf, registro.cpf, sizeof registro.cpf);
-    std::memcpy(imagem + em_data_nascimento, registro.data_nascimento,
+    codifica_inteiro(mesmos_bits<std::uint32_t>(registro.codigo), &imagem[em_codigo]);
+    std::memcpy(&imagem[em_nome], registro.nome, sizeof registro.nome);
+    std::memcpy(&imagem[em_cpf], registro.cpf, sizeof registro.cpf);
+    std::memcpy(&imagem[em_data_nascimento], registro.data_nascimento,
                 sizeof registro.data_nascimento);
-    codifica_inteiro(mesmos_bits<std::uint64_t>(registro.salario), imagem + em_salario);
+    codifica_inteiro(mesmos_bits<std::uint64_t>(registro.salario), &imagem[em_salario]);
 }
 
 void decodifica(const Imagem& imagem, Funcionario& registro) {
     registro.codigo =
-        mesmos_bits<std::int32_t>(decodifica_inteiro<std::uint32_t>(imagem + em_codigo));
-    std::memcpy(registro.nome, imagem + em_nome, sizeof registro.nome);
-    std::memcpy(registro.cpf, imagem + em_cpf, sizeof registro.cpf);
-    std::memcpy(registro.data_nascimento, imagem + em_data_nascimento,
+        mesmos_bits<std::int32_t>(decodifica_inteiro<std::uint32_t>(&imagem[em_codigo]));
+    std::memcpy(registro.nome, &imagem[em_nome], sizeof registro.nome);
+    std::memcpy(registro.cpf, &imagem[em_cpf], sizeof registro.cpf);
+    std::memcpy(registro.data_nascimento, &imagem[em_data_nascimento],
                 sizeof registro.data_nascimento);
-    registro.salario = mesmos_bits<double>(decodifica_inteiro<std::uint64_t>(imagem + em_salario));
+    registro.salario = mesmos_bits<double>(decodifica_inteiro<std::uint64_t>(&imagem[em_salario]));
 }
 
 // Um texto longo demais é cortado no campo, nunca transborda para o seguinte;
@@ -80,7 +81,7 @@ void copia_texto(char (&campo)[N], const char* texto) {
 // Precisão de "%.*s" que imprime um campo de texto sem ler além dele, mesmo
 // quando o campo não tem byte zero.
 template <std::size_t N>
-int precisao(const char (&)[N]) {
+int precisao(const char (&/*campo*/)[N]) {
     return static_cast<int>(N);
 }
 
@@ -113,12 +114,12 @@ int tamanho() {
 void salva(const Funcionario& registro, std::FILE* arquivo) {
     Imagem imagem;
     codifica(registro, imagem);
-    std::fwrite(imagem, sizeof imagem, 1, arquivo);
+    std::fwrite(imagem.data(), imagem.size(), 1, arquivo);
 }
 
 std::unique_ptr<Funcionario> le(std::FILE* arquivo) {
     Imagem imagem;
-    if (std::fread(imagem, sizeof imagem, 1, arquivo) != 1) {
+    if (std::fread(imagem.data(), imagem.size(), 1, arquivo) != 1) {
         return nullptr;
     }
     auto registro = std::make_unique<Funcionario>();

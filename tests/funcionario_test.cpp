@@ -282,9 +282,9 @@ TEST(Impressao, SalarioNaoFinitoIgualEmTodaParte) {
         {de_bits(0xFFFFFFFFFFFFFFFF), "-nan"},
     };
     for (const auto& caso : casos) {
-        const std::string texto = impresso(*funcionario(1, "", "", "", caso.salario));
-        EXPECT_NE(texto.find(std::string("\nSalário: ") + caso.esperado + "\n*"), std::string::npos)
-            << caso.esperado << " em " << texto;
+        const std::string bloco = impresso(*funcionario(1, "", "", "", caso.salario));
+        EXPECT_NE(bloco.find(std::string("\nSalário: ") + caso.esperado + "\n*"), std::string::npos)
+            << caso.esperado << " em " << bloco;
     }
 }
 
