@@ -18,8 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -272,7 +272,8 @@ private:
                << "| `imprime` (para /dev/null) | " << tempo(ns_["imprime_registro"]) << " | "
                << com_virgula(razao("imprime_registro", "fwrite_bloco"), 1)
                << " × o `fwrite` cru |\n\n"
-               << "| registros no arquivo | leitura por posição | leitura sequencial até o registro |\n"
+               << "| registros no arquivo | leitura por posição | leitura sequencial até o "
+                  "registro |\n"
                << "|---:|---:|---:|\n";
         const char* potencias[] = {"10²", "10⁴", "10⁶"};
         for (std::size_t i = 0; i < std::size(tamanhos); ++i) {
