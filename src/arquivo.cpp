@@ -2,6 +2,11 @@
 
 #include <cerrno>
 
+// Cada sistema dá as mesmas peças, usadas por abre_arquivo e fecha_arquivo no
+// fim deste arquivo: abre_sem_esvaziar; prepara, que confere que a saída
+// padrão não é o arquivo, trava o arquivo e só então o esvazia; fluxo_de;
+// fecha_descritor; e leva_ao_disco.
+
 #if defined(_WIN32)
 
 #ifndef NOMINMAX
@@ -51,21 +56,16 @@ static Abertura prepara(int descritor) {
     return Abertura::aberto;
 }
 
-Abertura abre_arquivo(const char* nome, std::FILE*& arquivo) {
-    const int descritor =
-        _open(nome, _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-    if (descritor == -1) {
-        return Abertura::falhou;
-    }
-    const Abertura resultado = prepara(descritor);
-    if (resultado == Abertura::aberto) {
-        arquivo = _fdopen(descritor, "w+b");
-        if (arquivo != nullptr) {
-            return Abertura::aberto;
-        }
-    }
+static int abre_sem_esvaziar(const char* nome) {
+    return _open(nome, _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+
+static std::FILE* fluxo_de(int descritor) {
+    return _fdopen(descritor, "w+b");
+}
+
+static void fecha_descritor(int descritor) {
     _close(descritor);
-    return resultado == Abertura::aberto ? Abertura::falhou : resultado;
 }
 
 static bool leva_ao_disco(std::FILE* arquivo) {
@@ -125,21 +125,17 @@ static Abertura prepara(int descritor) {
     return Abertura::aberto;
 }
 
-Abertura abre_arquivo(const char* nome, std::FILE*& arquivo) {
-    // Sem O_TRUNC: o arquivo só é esvaziado depois de travado e conferido.
-    const int descritor = acima_dos_padrao(open(nome, O_RDWR | O_CREAT | O_CLOEXEC, 0666));
-    if (descritor == -1) {
-        return Abertura::falhou;
-    }
-    const Abertura resultado = prepara(descritor);
-    if (resultado == Abertura::aberto) {
-        arquivo = fdopen(descritor, "w+b");
-        if (arquivo != nullptr) {
-            return Abertura::aberto;
-        }
-    }
+// Sem O_TRUNC: o arquivo só é esvaziado depois de travado e conferido.
+static int abre_sem_esvaziar(const char* nome) {
+    return acima_dos_padrao(open(nome, O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+}
+
+static std::FILE* fluxo_de(int descritor) {
+    return fdopen(descritor, "w+b");
+}
+
+static void fecha_descritor(int descritor) {
     close(descritor);
-    return resultado == Abertura::aberto ? Abertura::falhou : resultado;
 }
 
 static bool leva_ao_disco(std::FILE* arquivo) {
@@ -148,6 +144,23 @@ static bool leva_ao_disco(std::FILE* arquivo) {
 }
 
 #endif
+
+Abertura abre_arquivo(const char* nome, std::FILE*& arquivo) {
+    const int descritor = abre_sem_esvaziar(nome);
+    if (descritor == -1) {
+        return Abertura::falhou;
+    }
+    Abertura resultado = prepara(descritor);
+    if (resultado == Abertura::aberto) {
+        arquivo = fluxo_de(descritor);
+        if (arquivo != nullptr) {
+            return Abertura::aberto;
+        }
+        resultado = Abertura::falhou;
+    }
+    fecha_descritor(descritor);
+    return resultado;
+}
 
 bool fecha_arquivo(std::FILE* arquivo) {
     const bool gravado = std::fflush(arquivo) == 0 && leva_ao_disco(arquivo);

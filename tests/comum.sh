@@ -6,6 +6,7 @@
 #                                         cópia) e os esperados
 #   limpa                                 esvazia $execucao
 #   roda [PREFIXO...]                     roda em $execucao; $status, $saida, $erros
+#   roda_sem_saida [PREFIXO...]           o mesmo, com a saída padrão fechada
 #   confere_desfecho [mensagens_podem_faltar]   o que uma execução com falha pode deixar
 #   confere_falha MENSAGEM                código 1 com MENSAGEM, e só registros corretos
 
@@ -65,6 +66,12 @@ roda() {
         timeout 20 "$@" "$programa" 2>"$erros" | cat >"$saida"
         exit "${PIPESTATUS[0]}"
     )
+    status=$?
+}
+
+# Como roda, mas com a saída padrão fechada.
+roda_sem_saida() {
+    (cd "$execucao" && timeout 20 "$@" "$programa" >&- 2>"$erros")
     status=$?
 }
 

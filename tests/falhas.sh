@@ -20,6 +20,8 @@ precisa() {
 
 case $caso in
 dispositivo_cheio)
+    # A gravação falha; com a saída padrão fechada, a mensagem vai para o erro
+    # padrão.
     [ -e /dev/full ] || pula "não há /dev/full"
     limpa
     ln -s /dev/full "$execucao/funcionario.dat"
@@ -27,6 +29,31 @@ dispositivo_cheio)
     confere_status 1
     tem_texto "$saida" "Inserindo 5 funcionários no arquivo..."$'\nErro ao gravar arquivo\n' ||
         reprova "saída: $(cat "$saida")"
+    roda_sem_saida
+    confere_status 1
+    tem_texto "$erros" $'Erro ao gravar arquivo\n' || reprova "erro padrão: $(cat "$erros")"
+    ;;
+
+descritor_fechado)
+    # Com a saída padrão fechada, o arquivo não pode ficar no descritor 1;
+    # se não há como tirá-lo de lá, a execução para, e diz por quê.
+    precisa strace
+    limpa
+    roda_sem_saida "${sob_strace[@]}" -o /dev/null -e trace=fcntl -e inject=fcntl:error=EMFILE:when=1
+    confere_status 1
+    tem_texto "$erros" $'Erro ao abrir arquivo\n' || reprova "erro padrão: $(cat "$erros")"
+    [ ! -s "$execucao/funcionario.dat" ] || reprova "dados gravados após falha na abertura"
+    ;;
+
+sem_travas)
+    # Um sistema de arquivos sem travas não impede a execução.
+    precisa strace
+    for erro in ENOLCK EOPNOTSUPP; do
+        limpa
+        roda "${sob_strace[@]}" -o /dev/null -e trace=flock -e inject=flock:error=$erro
+        caso="sem_travas, $erro"
+        confere_completa
+    done
     ;;
 
 dev_null)
@@ -61,14 +88,14 @@ saida_padrao)
     for destino in cheia fechada; do
         for buffer in com sem; do
             limpa
-            comando=(timeout 20)
-            [ "$buffer" = sem ] && comando+=(env LD_PRELOAD="$BIBLIOTECA_SEM_BUFFER")
+            antes=(env)
+            [ "$buffer" = sem ] && antes+=(LD_PRELOAD="$BIBLIOTECA_SEM_BUFFER")
             if [ "$destino" = cheia ]; then
-                (cd "$execucao" && "${comando[@]}" "$programa" >/dev/full 2>"$erros")
+                (cd "$execucao" && timeout 20 "${antes[@]}" "$programa" >/dev/full 2>"$erros")
+                status=$?
             else
-                (cd "$execucao" && "${comando[@]}" "$programa" >&- 2>"$erros")
+                roda_sem_saida "${antes[@]}"
             fi
-            status=$?
             caso="saida_padrao, $destino, $buffer buffer"
             confere_status 1
             confere_dados_completos
