@@ -19,16 +19,21 @@ strace -o /dev/null -e inject=write:error=EIO:when=1000 true 2>/dev/null || pula
 sem_buffer=(-E "LD_PRELOAD=$BIBLIOTECA_SEM_BUFFER")
 prepara "$1" "$2"
 
-# chamada: os erros com que ela falha
+# chamada: os erros com que ela falha. Os nomes de uma chamada variam com a
+# máquina (lseek é _llseek e fcntl é fcntl64 em x86 de 32 bits, fstat pode ser
+# newfstatat ou statx); a que a execução não faz é contada zero vezes.
 erros_por_chamada=(
     "openat:EIO"
     "read:EIO EINTR"
     "write:EIO ENOSPC EINTR"
     "lseek:EIO"
+    "_llseek:EIO"
     "close:EIO"
     "fstat:EIO"
     "newfstatat:EIO"
+    "statx:EIO"
     "fcntl:EIO"
+    "fcntl64:EIO"
     "flock:EIO"
     "ftruncate:EIO"
     "fsync:EIO ENOSPC"

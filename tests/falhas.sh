@@ -39,7 +39,8 @@ descritor_fechado)
     # se não há como tirá-lo de lá, a execução para, e diz por quê.
     precisa strace
     limpa
-    roda_sem_saida "${sob_strace[@]}" -o /dev/null -e trace=fcntl -e inject=fcntl:error=EMFILE:when=1
+    roda_sem_saida "${sob_strace[@]}" -o /dev/null -e trace=fcntl,fcntl64 \
+        -e inject=fcntl,fcntl64:error=EMFILE:when=1
     confere_status 1
     tem_texto "$erros" $'Erro ao abrir arquivo\n' || reprova "erro padrão: $(cat "$erros")"
     [ ! -s "$execucao/funcionario.dat" ] || reprova "dados gravados após falha na abertura"
