@@ -18,13 +18,18 @@ precisa() {
     command -v "$1" >/dev/null || pula "não há $1"
 }
 
+# funcionario.dat, num $execucao vazio, é um link para o dispositivo $1.
+dados_em() {
+    [ -e "$1" ] || pula "não há $1"
+    limpa
+    ln -s "$1" "$execucao/funcionario.dat"
+}
+
 case $caso in
 dispositivo_cheio)
     # A gravação falha; com a saída padrão fechada, a mensagem vai para o erro
     # padrão.
-    [ -e /dev/full ] || pula "não há /dev/full"
-    limpa
-    ln -s /dev/full "$execucao/funcionario.dat"
+    dados_em /dev/full
     roda
     confere_status 1
     tem_texto "$saida" "Inserindo 5 funcionários no arquivo..."$'\nErro ao gravar arquivo\n' ||
@@ -59,9 +64,7 @@ sem_travas)
 
 dev_null)
     # Tudo o que se grava some: os registros que a execução gravou não voltam.
-    [ -e /dev/null ] || pula "não há /dev/null"
-    limpa
-    ln -s /dev/null "$execucao/funcionario.dat"
+    dados_em /dev/null
     roda
     confere_status 1
     tem_texto "$saida" "Inserindo 5 funcionários no arquivo..."$'\n\nLendo funcionários do arquivo...\n\n'\
