@@ -1,168 +1,131 @@
 #include "arquivo.h"
 
-#include <cerrno>
+#include "sistema.h"
 
-// Cada sistema dá as mesmas peças, usadas por abre_arquivo e fecha_arquivo no
-// fim deste arquivo: abre_sem_esvaziar; prepara, que confere que a saída
-// padrão não é o arquivo, trava o arquivo e só então o esvazia; fluxo_de;
-// fecha_descritor; e leva_ao_disco.
+namespace {
 
-#if defined(_WIN32)
+enum class Conferencia { pronto, falhou, console_no_arquivo, nome_trocado };
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#include <windows.h>
-
-static HANDLE manipulador(int descritor) {
-    return reinterpret_cast<HANDLE>(_get_osfhandle(descritor));
+bool mesmo_arquivo(const sistema::Identidade& um, const sistema::Identidade& outro) {
+    return um.volume == outro.volume && um.indice == outro.indice;
 }
 
-static bool eh_disco(int descritor) {
-    return GetFileType(manipulador(descritor)) == FILE_TYPE_DISK;
-}
-
-// O mesmo arquivo: mesmo volume e mesmo índice de arquivo.
-static bool mesmo_arquivo(HANDLE um, HANDLE outro) {
-    BY_HANDLE_FILE_INFORMATION a{};
-    BY_HANDLE_FILE_INFORMATION b{};
-    return GetFileInformationByHandle(um, &a) && GetFileInformationByHandle(outro, &b) &&
-           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
-}
-
-static Abertura prepara(int descritor) {
-    const HANDLE dados = manipulador(descritor);
-    const HANDLE saida = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (saida != nullptr && saida != INVALID_HANDLE_VALUE && mesmo_arquivo(dados, saida)) {
-        return Abertura::saida_padrao_eh_o_arquivo;
-    }
-    OVERLAPPED inicio{};
-    if (!LockFileEx(dados, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &inicio)) {
-        const DWORD erro = GetLastError();
-        if (erro != ERROR_NOT_SUPPORTED && erro != ERROR_INVALID_FUNCTION) {
-            return Abertura::falhou;
+// Quais fluxos do console levam ao arquivo. Um fluxo que não se pôde
+// identificar conta como se levasse, pois na dúvida nada vai para ele; nesse
+// caso o resultado é falso.
+bool identifica_console(const sistema::Identidade& dados, Console& console) {
+    bool identificados = true;
+    const auto leva = [&](sistema::Padrao fluxo) {
+        sistema::Identidade identidade{};
+        switch (sistema::identifica(fluxo, identidade)) {
+            case sistema::Consulta::achado:
+                return mesmo_arquivo(identidade, dados);
+            case sistema::Consulta::ausente:
+                return false;
+            case sistema::Consulta::falhou:
+                break;
         }
+        identificados = false;
+        return true;
+    };
+    console = {leva(sistema::Padrao::saida), leva(sistema::Padrao::erro)};
+    return identificados;
+}
+
+// Quando a abertura falhou, o arquivo se reconhece pelo nome; um nome que não
+// leva a nenhum arquivo não é nenhum fluxo do console.
+Console console_no(const char* nome) {
+    sistema::Identidade dados{};
+    Console console{};
+    if (sistema::identifica(nome, dados) == sistema::Consulta::achado) {
+        identifica_console(dados, console);
     }
-    if (eh_disco(descritor) && _chsize_s(descritor, 0) != 0) {
-        return Abertura::falhou;
+    return console;
+}
+
+// Antes de mexer no arquivo aberto: confere que nenhum fluxo do console leva
+// a ele e que é um arquivo comum, trava-o (avisando, uma vez, quando é preciso
+// esperar) e confere que o nome ainda leva a ele, pois enquanto esperava
+// outro programa pode tê-lo apagado ou posto outro arquivo no lugar.
+Conferencia confere_e_trava(int descritor, const char* nome, void (*avisa_espera)(),
+                            bool& avisou, Console& console) {
+    sistema::Identidade dados{};
+    if (sistema::identifica(descritor, dados) != sistema::Consulta::achado) {
+        return Conferencia::falhou;
     }
-    return Abertura::aberto;
-}
-
-static int abre_sem_esvaziar(const char* nome) {
-    return _open(nome, _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-}
-
-static std::FILE* fluxo_de(int descritor) {
-    return _fdopen(descritor, "w+b");
-}
-
-static void fecha_descritor(int descritor) {
-    _close(descritor);
-}
-
-static bool leva_ao_disco(std::FILE* arquivo) {
-    const int descritor = _fileno(arquivo);
-    return !eh_disco(descritor) || _commit(descritor) == 0;
-}
-
-#else
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-// Com um descritor padrão fechado, o arquivo recebe o número dele e o texto
-// do console iria parar no arquivo: o arquivo passa a um número acima de 2 e
-// o descritor padrão volta a ficar fechado, e escrever nele falha.
-static int acima_dos_padrao(int descritor) {
-    if (descritor == -1 || descritor > STDERR_FILENO) {
-        return descritor;
+    if (!identifica_console(dados, console)) {
+        return Conferencia::falhou;
     }
-    const int acima = fcntl(descritor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    close(descritor);
-    return acima;
-}
-
-// Espera a trava exclusiva do arquivo. Um sistema de arquivos sem travas
-// (alguns de rede ou FUSE) não impede a execução.
-static bool trava(int descritor) {
-    while (flock(descritor, LOCK_EX) != 0) {
-        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOTSUP) {
-            return true;
+    if (console.saida_padrao || console.erro_padrao) {
+        return Conferencia::console_no_arquivo;
+    }
+    if (!dados.comum) {
+        return Conferencia::falhou;
+    }
+    sistema::Trava trava = sistema::trava(descritor, false);
+    if (trava == sistema::Trava::ocupada) {
+        if (!avisou) {
+            avisa_espera();
+            avisou = true;
         }
-        if (errno != EINTR) {
-            return false;
+        trava = sistema::trava(descritor, true);
+    }
+    if (trava != sistema::Trava::obtida) {
+        return Conferencia::falhou;
+    }
+    // No Windows o nome não muda enquanto o arquivo está aberto: o runtime do
+    // C abre sem permitir a outros apagá-lo ou pôr outro no lugar.
+    sistema::Identidade sob_o_nome{};
+    return sistema::identifica(nome, sob_o_nome) == sistema::Consulta::achado &&
+                   mesmo_arquivo(sob_o_nome, dados)
+               ? Conferencia::pronto
+               : Conferencia::nome_trocado;
+}
+
+}  // namespace
+
+Abertura abre_arquivo(const char* nome, void (*avisa_espera)()) {
+    sistema::ignora_sinais_de_escrita();
+    // Outro programa pode trocar o arquivo sob o nome a cada espera; um
+    // número limitado de recomeços impede que isso prenda a execução.
+    constexpr int tentativas = 10;
+    bool avisou = false;
+    for (int tentativa = 0; tentativa < tentativas; ++tentativa) {
+        const int descritor = sistema::abre_sem_esvaziar(nome);
+        if (descritor == -1) {
+            return {Resultado::falhou, nullptr, console_no(nome)};
         }
-    }
-    return true;
-}
-
-static Abertura prepara(int descritor) {
-    struct stat dados {};
-    struct stat saida {};
-    if (fstat(descritor, &dados) != 0) {
-        return Abertura::falhou;
-    }
-    if (fstat(STDOUT_FILENO, &saida) == 0) {
-        if (saida.st_dev == dados.st_dev && saida.st_ino == dados.st_ino) {
-            return Abertura::saida_padrao_eh_o_arquivo;
+        Console console{};
+        switch (confere_e_trava(descritor, nome, avisa_espera, avisou, console)) {
+            case Conferencia::pronto:
+                break;
+            case Conferencia::nome_trocado:
+                sistema::fecha_descritor(descritor);
+                continue;
+            case Conferencia::console_no_arquivo:
+                sistema::fecha_descritor(descritor);
+                return {Resultado::console_no_arquivo, nullptr, console};
+            case Conferencia::falhou:
+                sistema::fecha_descritor(descritor);
+                return {Resultado::falhou, nullptr, console};
         }
-    } else if (errno != EBADF) {
-        return Abertura::falhou;
-    }
-    if (!trava(descritor) || (S_ISREG(dados.st_mode) && ftruncate(descritor, 0) != 0)) {
-        return Abertura::falhou;
-    }
-    return Abertura::aberto;
-}
-
-// Sem O_TRUNC: o arquivo só é esvaziado depois de travado e conferido.
-static int abre_sem_esvaziar(const char* nome) {
-    return acima_dos_padrao(open(nome, O_RDWR | O_CREAT | O_CLOEXEC, 0666));
-}
-
-static std::FILE* fluxo_de(int descritor) {
-    return fdopen(descritor, "w+b");
-}
-
-static void fecha_descritor(int descritor) {
-    close(descritor);
-}
-
-static bool leva_ao_disco(std::FILE* arquivo) {
-    // EINVAL e EROFS: um arquivo que não se leva ao disco, como um dispositivo.
-    return fsync(fileno(arquivo)) == 0 || errno == EINVAL || errno == EROFS;
-}
-
-#endif
-
-Abertura abre_arquivo(const char* nome, std::FILE*& arquivo) {
-    const int descritor = abre_sem_esvaziar(nome);
-    if (descritor == -1) {
-        return Abertura::falhou;
-    }
-    Abertura resultado = prepara(descritor);
-    if (resultado == Abertura::aberto) {
-        arquivo = fluxo_de(descritor);
-        if (arquivo != nullptr) {
-            return Abertura::aberto;
+        // O arquivo só é esvaziado quando nada mais da abertura pode falhar.
+        std::FILE* arquivo = sistema::fluxo_de(descritor);
+        if (arquivo == nullptr) {
+            sistema::fecha_descritor(descritor);
+        } else if (sistema::esvazia(descritor)) {
+            return {Resultado::aberto, arquivo, {}};
+        } else {
+            std::fclose(arquivo);
         }
-        resultado = Abertura::falhou;
+        return {Resultado::falhou, nullptr, {}};
     }
-    fecha_descritor(descritor);
-    return resultado;
+    return {Resultado::falhou, nullptr, {}};
 }
 
 bool fecha_arquivo(std::FILE* arquivo) {
-    const bool gravado = std::fflush(arquivo) == 0 && leva_ao_disco(arquivo);
+    // Como o close_stream do gnulib: primeiro o erro que o fluxo já guarda.
+    const bool gravado = std::ferror(arquivo) == 0 && std::fflush(arquivo) == 0 &&
+                         sistema::leva_ao_disco(arquivo);
     return std::fclose(arquivo) == 0 && gravado;
 }

@@ -11,8 +11,8 @@
 #include <iterator>
 #include <new>
 
-// Uma linha das tabelas de registros da execução.
-struct Linha {
+// Os valores de um registro, nas tabelas da execução.
+struct Valores {
     std::int32_t codigo;
     const char* nome;
     const char* cpf;
@@ -20,15 +20,15 @@ struct Linha {
     double salario;
 };
 
-constexpr Linha iniciais[] = {
+constexpr Valores iniciais[] = {
     {1, "Lia", "000.000.000-00", "01/01/1980", 3000.0},
     {2, "Tobias", "111.111.111-11", "01/01/1990", 500.0},
     {3, "Mônica", "222.222.222-22", "02/02/1980", 1000.0},
     {4, "Rodrigo", "333.333.333-33", "03/03/1990", 1500.0},
     {5, "Helena", "444.444.444-44", "04/04/1980", 900.0},
 };
-constexpr Linha adicional = {6, "Paula", "666.666.666-66", "06/06/1980", 2500.0};
-constexpr Linha substituto = {7, "Graziela", "777.777.777-77", "07/07/1990", 5000.0};
+constexpr Valores adicional = {6, "Paula", "666.666.666-66", "06/06/1980", 2500.0};
+constexpr Valores substituto = {7, "Graziela", "777.777.777-77", "07/07/1990", 5000.0};
 
 // Posições dos registros, contadas de 0, que as operações alcançam.
 constexpr int segundo = 1;
@@ -36,31 +36,39 @@ constexpr int quarto = 3;
 constexpr int fim_dos_iniciais = static_cast<int>(std::size(iniciais));
 static_assert(fim_dos_iniciais == 5, "\"Inserindo 5 funcionários\" grava cinco registros");
 
-// Toda falha termina a execução aqui, com o código 1. A mensagem vai para a
-// saída padrão, numa linha própria; as de uma falha no meio da execução
-// começam por uma quebra de linha, pois o texto anterior pode ter parado no
-// meio de uma linha. Se a saída padrão não a aceita, ela vai para o erro
-// padrão. A execução acaba sem descarregar o arquivo de dados: depois de uma
-// falha, nada mais é gravado nele.
+// Toda falha termina a execução aqui, com o código 1, e uma mensagem numa
+// linha própria no seu fluxo do console. Uma falha no meio da execução pode
+// vir no meio de uma linha da saída padrão: a mensagem começa então numa
+// linha nova. Se a saída padrão não aceita a mensagem, ela vai para o erro
+// padrão; um fluxo que é o próprio arquivo de dados nunca a recebe.
 struct Falha {
-    const char* mensagem;
+    const char* texto;
     bool no_erro_padrao;
+    bool em_linha_nova;
 };
 
-constexpr Falha erro_ao_abrir{"Erro ao abrir arquivo", false};
-constexpr Falha erro_ao_gravar{"\nErro ao gravar arquivo", false};
-constexpr Falha erro_ao_ler{"\nErro ao ler arquivo", false};
-constexpr Falha memoria_insuficiente{"\nMemória insuficiente", false};
-constexpr Falha saida_no_arquivo{"A saída padrão é o próprio funcionario.dat", true};
-constexpr Falha erro_na_saida_padrao{"Erro ao escrever na saída padrão", true};
+constexpr Falha erro_ao_abrir{"Erro ao abrir arquivo", false, false};
+constexpr Falha erro_ao_gravar{"Erro ao gravar arquivo", false, true};
+constexpr Falha erro_ao_ler{"Erro ao ler arquivo", false, true};
+constexpr Falha memoria_insuficiente{"Memória insuficiente", false, true};
+constexpr Falha saida_no_arquivo{"A saída padrão é o próprio funcionario.dat", true, false};
+constexpr Falha erro_no_arquivo{"O erro padrão é o próprio funcionario.dat", false, false};
+constexpr Falha erro_na_saida_padrao{"Erro ao escrever na saída padrão", true, false};
 
-[[noreturn]] static void termina(const Falha& falha) {
-    const bool na_saida = !falha.no_erro_padrao && std::puts(falha.mensagem) >= 0 &&
-                          std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
-    if (!na_saida) {
-        const char* mensagem = falha.mensagem;
-        std::fprintf(stderr, "%s\n", mensagem[0] == '\n' ? mensagem + 1 : mensagem);
+// Não é falha: a execução espera e depois segue.
+constexpr const char* esperando_o_arquivo =
+    "Esperando outro programa liberar o funcionario.dat...";
+
+[[noreturn]] static void termina(const Falha& falha, Console no_arquivo = {}) {
+    const bool na_saida = !falha.no_erro_padrao && !no_arquivo.saida_padrao &&
+                          std::fputs(falha.em_linha_nova ? "\n" : "", stdout) >= 0 &&
+                          std::puts(falha.texto) >= 0 && std::fflush(stdout) == 0 &&
+                          std::ferror(stdout) == 0;
+    if (!na_saida && !no_arquivo.erro_padrao) {
+        std::fprintf(stderr, "%s\n", falha.texto);
     }
+    // Sem descarregar o arquivo de dados: depois de uma falha, nada mais é
+    // gravado nele.
     std::_Exit(EXIT_FAILURE);
 }
 
@@ -72,17 +80,18 @@ static void posiciona(std::FILE* arquivo, int indice) {
     }
 }
 
-static void salva_linha(const Linha& linha, std::FILE* arquivo) {
-    salva(*funcionario(linha.codigo, linha.nome, linha.cpf, linha.data_nascimento, linha.salario),
+static void salva_valores(const Valores& valores, std::FILE* arquivo) {
+    salva(*funcionario(valores.codigo, valores.nome, valores.cpf, valores.data_nascimento,
+                       valores.salario),
           arquivo);
     if (std::ferror(arquivo) != 0) {
         termina(erro_ao_gravar);
     }
 }
 
-// Mostra um registro que esta execução gravou: se ele não volta, perdeu-se.
-static void mostra(std::FILE* arquivo, int indice) {
-    posiciona(arquivo, indice);
+// Mostra o registro na posição atual, que esta execução gravou: se ele não
+// volta, perdeu-se.
+static void mostra_gravado(std::FILE* arquivo) {
     const auto registro = le(arquivo);
     if (registro == nullptr) {
         termina(erro_ao_ler);
@@ -90,26 +99,29 @@ static void mostra(std::FILE* arquivo, int indice) {
     imprime(*registro);
 }
 
+static void mostra(std::FILE* arquivo, int indice) {
+    posiciona(arquivo, indice);
+    mostra_gravado(arquivo);
+}
+
 static void insere_5_funcionarios(std::FILE* arquivo) {
     std::fputs("Inserindo 5 funcionários no arquivo...", stdout);
-    for (const Linha& linha : iniciais) {
-        salva_linha(linha, arquivo);
+    for (const Valores& valores : iniciais) {
+        salva_valores(valores, arquivo);
     }
     if (std::fflush(arquivo) != 0) {
         termina(erro_ao_gravar);
     }
 }
 
-static void le_funcionarios(std::FILE* arquivo) {
+// Lista os registros que a execução gravou até aqui, e só eles: o que outro
+// programa acrescente depois deles não é mostrado.
+static void le_funcionarios(std::FILE* arquivo, int gravados) {
     std::fputs("\n\nLendo funcionários do arquivo...\n\n", stdout);
     // Volta ao início como rewind, mas com o resultado examinado.
     posiciona(arquivo, 0);
-    while (const auto registro = le(arquivo)) {
-        imprime(*registro);
-    }
-    // Sem registro: fim dos dados, a não ser que a leitura tenha falhado.
-    if (std::ferror(arquivo) != 0) {
-        termina(erro_ao_ler);
+    for (int indice = 0; indice < gravados; ++indice) {
+        mostra_gravado(arquivo);
     }
 }
 
@@ -121,35 +133,39 @@ static void le_segundo_funcionario(std::FILE* arquivo) {
 static void adiciona_funcionario(std::FILE* arquivo) {
     std::fputs("\n\nAdicionando funcionário no final do arquivo...\n\n", stdout);
     posiciona(arquivo, fim_dos_iniciais);
-    salva_linha(adicional, arquivo);
+    salva_valores(adicional, arquivo);
     mostra(arquivo, fim_dos_iniciais);
 }
 
 static void sobrescreve_quarto_funcionario(std::FILE* arquivo) {
     std::fputs("\n\nSobrescrevendo quarto funcionário do arquivo...\n\n", stdout);
     posiciona(arquivo, quarto);
-    salva_linha(substituto, arquivo);
+    salva_valores(substituto, arquivo);
     mostra(arquivo, quarto);
 }
 
 int main() {
     std::set_new_handler([] { termina(memoria_insuficiente); });
 
-    std::FILE* arquivo = nullptr;
-    switch (abre_arquivo("funcionario.dat", arquivo)) {
-        case Abertura::aberto:
+    const Abertura abertura = abre_arquivo("funcionario.dat", [] {
+        std::fprintf(stderr, "%s\n", esperando_o_arquivo);
+    });
+    switch (abertura.resultado) {
+        case Resultado::aberto:
             break;
-        case Abertura::falhou:
-            termina(erro_ao_abrir);
-        case Abertura::saida_padrao_eh_o_arquivo:
-            termina(saida_no_arquivo);
+        case Resultado::falhou:
+            termina(erro_ao_abrir, abertura.console);
+        case Resultado::console_no_arquivo:
+            termina(abertura.console.saida_padrao ? saida_no_arquivo : erro_no_arquivo,
+                    abertura.console);
     }
+    std::FILE* arquivo = abertura.arquivo;
     insere_5_funcionarios(arquivo);
-    le_funcionarios(arquivo);
+    le_funcionarios(arquivo, fim_dos_iniciais);
     le_segundo_funcionario(arquivo);
     adiciona_funcionario(arquivo);
     sobrescreve_quarto_funcionario(arquivo);
-    le_funcionarios(arquivo);
+    le_funcionarios(arquivo, fim_dos_iniciais + 1);
     if (!fecha_arquivo(arquivo)) {
         termina(erro_ao_gravar);
     }

@@ -1,0 +1,118 @@
+// As peças de sistema.h para o Windows.
+
+#include "sistema.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+namespace sistema {
+
+namespace {
+
+HANDLE manipulador(int descritor) {
+    return reinterpret_cast<HANDLE>(_get_osfhandle(descritor));
+}
+
+Consulta identifica(HANDLE arquivo, Identidade& identidade) {
+    BY_HANDLE_FILE_INFORMATION informacao{};
+    if (!GetFileInformationByHandle(arquivo, &informacao)) {
+        return Consulta::falhou;
+    }
+    identidade = {informacao.dwVolumeSerialNumber,
+                  (std::uint64_t{informacao.nFileIndexHigh} << 32) | informacao.nFileIndexLow,
+                  GetFileType(arquivo) == FILE_TYPE_DISK &&
+                      (informacao.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0};
+    return Consulta::achado;
+}
+
+}  // namespace
+
+void ignora_sinais_de_escrita() {
+    // No Windows uma escrita que falha sempre volta como erro.
+}
+
+int abre_sem_esvaziar(const char* nome) {
+    return _open(nome, _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+
+Consulta identifica(int descritor, Identidade& identidade) {
+    const HANDLE arquivo = manipulador(descritor);
+    if (GetFileType(arquivo) != FILE_TYPE_DISK) {
+        // Um console, um cano ou um dispositivo: nada a identificar.
+        identidade = {0, 0, false};
+        return arquivo == INVALID_HANDLE_VALUE ? Consulta::falhou : Consulta::achado;
+    }
+    return identifica(arquivo, identidade);
+}
+
+Consulta identifica(const char* nome, Identidade& identidade) {
+    // Sem pedir acesso algum: só para saber qual arquivo é.
+    const HANDLE arquivo =
+        CreateFileA(nome, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (arquivo == INVALID_HANDLE_VALUE) {
+        const DWORD erro = GetLastError();
+        return erro == ERROR_FILE_NOT_FOUND || erro == ERROR_PATH_NOT_FOUND ? Consulta::ausente
+                                                                            : Consulta::falhou;
+    }
+    const Consulta resultado = identifica(arquivo, identidade);
+    CloseHandle(arquivo);
+    return resultado;
+}
+
+// Só um arquivo em disco pode ser o arquivo de dados. Um console ou um cano
+// não é nenhum; um arquivo que não dá suas informações (sob o Wine, um
+// redirecionamento feito pelo shell do Linux) não tem como ser reconhecido.
+Consulta identifica(Padrao fluxo, Identidade& identidade) {
+    const HANDLE console = GetStdHandle(fluxo == Padrao::saida ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    if (console == nullptr || console == INVALID_HANDLE_VALUE ||
+        GetFileType(console) != FILE_TYPE_DISK) {
+        return Consulta::ausente;
+    }
+    return identifica(console, identidade) == Consulta::achado ? Consulta::achado
+                                                                : Consulta::ausente;
+}
+
+Trava trava(int descritor, bool esperando) {
+    OVERLAPPED inicio{};
+    const DWORD modo = LOCKFILE_EXCLUSIVE_LOCK | (esperando ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+    if (LockFileEx(manipulador(descritor), modo, 0, MAXDWORD, MAXDWORD, &inicio)) {
+        return Trava::obtida;
+    }
+    switch (GetLastError()) {
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_IO_PENDING:
+            return Trava::ocupada;
+        case ERROR_NOT_SUPPORTED:
+        case ERROR_INVALID_FUNCTION:
+            return Trava::obtida;
+        default:
+            return Trava::falhou;
+    }
+}
+
+std::FILE* fluxo_de(int descritor) {
+    return _fdopen(descritor, "w+b");
+}
+
+bool esvazia(int descritor) {
+    return _chsize_s(descritor, 0) == 0;
+}
+
+void fecha_descritor(int descritor) {
+    _close(descritor);
+}
+
+bool leva_ao_disco(std::FILE* arquivo) {
+    return _commit(_fileno(arquivo)) == 0;
+}
+
+}  // namespace sistema
