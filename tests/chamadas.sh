@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Faz falhar, sob `strace --inject`, cada chamada ao sistema que a execução
 # faz: cada ocorrência sozinha (when=N) e todas dali em diante (when=N+), com
-# cada erro da tabela, com a saída padrão com buffer e sem. Toda execução
-# deve terminar com código 0 e tudo exato, ou com código 1, uma mensagem do
-# programa e só registros corretos no arquivo, ou numa falha do carregador
-# antes de o programa começar.
+# EIO e com os erros a mais da tabela, com a saída padrão com buffer e sem.
+# As chamadas e quantas vezes cada uma ocorre vêm de um rastro da execução
+# normal, feito aqui: uma chamada que o programa ou a biblioteca do C passe a
+# fazer entra sem que ninguém a acrescente. Cada execução parte de um
+# funcionario.dat antigo e deve terminar com código 0 e tudo exato; ou com
+# código 1, uma mensagem do programa e só registros corretos no arquivo (o
+# antigo intacto, se a falha foi na abertura); ou numa falha do carregador
+# antes de o programa começar. As execuções se repartem pelos núcleos.
 #
 # Uso: chamadas.sh PROGRAMA DIRETORIO_ESPERADO
 # No ambiente, BIBLIOTECA_SEM_BUFFER: a biblioteca para LD_PRELOAD que tira o
@@ -12,65 +16,102 @@
 set -u
 source "$(dirname "$0")/comum.sh"
 
+# Os erros a mais, além de EIO, de cada chamada.
+erros_a_mais=(
+    "read:EINTR"
+    "write:ENOSPC EINTR"
+    "fsync:ENOSPC"
+)
+# As que não se fazem falhar: a que começa o processo e a que o termina.
+fora=" execve exit_group "
+
+# Uma execução com a falha CHAMADA:ERRO:QUANDO:BUFFER:PARTIDA; diz o código de
+# saída. PARTIDA diz que a falha vem antes de o programa começar, no
+# carregador ou na preparação da biblioteca do C, que podem terminar o
+# processo do seu jeito (uma mensagem própria, um sinal): então basta que nada
+# tenha ido para a saída e que o arquivo antigo esteja intacto.
+executa() {
+    local chamada erro quando buffer partida opcoes=()
+    IFS=: read -r chamada erro quando buffer partida <<<"$1"
+    [ "$buffer" = sem ] && opcoes=(-E "LD_PRELOAD=$BIBLIOTECA_SEM_BUFFER")
+    limpa
+    poe_antigo
+    roda "${sob_strace[@]}" -o /dev/null -e trace="$chamada" \
+        -e inject="$chamada:error=$erro:when=$quando" "${opcoes[@]}"
+    caso="$chamada falha com $erro em when=$quando, $buffer buffer"
+    # A biblioteca que o carregador não abriu: a execução segue com buffer.
+    sed -i "/^ERROR: ld.so: object '.*' from LD_PRELOAD cannot be preloaded/d" "$erros"
+    # Com todas as escritas falhando, nem a mensagem sai. Quando não se sabe
+    # qual arquivo um fluxo do console é, nada vai para ele, que pode ser o
+    # próprio funcionario.dat.
+    local faltar=
+    case $chamada in
+    write) [ "$quando" = "${quando%+}" ] || faltar=sim ;;
+    fstat | newfstatat | statx | fstat64 | fstatat64) faltar=sim ;;
+    esac
+    if [ "$partida" = sim ] && [ "$status" -ne 0 ] && [ ! -s "$saida" ]; then
+        confere_intocado "a execução não começou"
+        echo "código $status, antes do programa"
+        return
+    fi
+    confere_desfecho "$faltar"
+    echo "código $status"
+}
+
+if [ "${1:-}" = --executa ]; then
+    # Uma parte das execuções, num diretório de trabalho próprio.
+    prepara "$2" "$3"
+    shift 3
+    for execucao_pedida in "$@"; do
+        executa "$execucao_pedida"
+    done
+    exit 0
+fi
+
 [ "$(uname -s)" = Linux ] || pula "a injeção de falhas só roda no Linux"
 command -v strace >/dev/null || pula "não há strace"
 strace -o /dev/null -e inject=write:error=EIO:when=1000 true 2>/dev/null || pula "este strace não injeta falhas"
 [ -n "${BIBLIOTECA_SEM_BUFFER:-}" ] || pula "sem a biblioteca que tira o buffer da saída"
-sem_buffer=(-E "LD_PRELOAD=$BIBLIOTECA_SEM_BUFFER")
 prepara "$1" "$2"
 
-# chamada: os erros com que ela falha. Os nomes de uma chamada variam com a
-# máquina (lseek é _llseek e fcntl é fcntl64 em x86 de 32 bits, fstat pode ser
-# newfstatat ou statx); a que a execução não faz é contada zero vezes.
-erros_por_chamada=(
-    "openat:EIO"
-    "read:EIO EINTR"
-    "write:EIO ENOSPC EINTR"
-    "lseek:EIO"
-    "_llseek:EIO"
-    "close:EIO"
-    "fstat:EIO"
-    "newfstatat:EIO"
-    "statx:EIO"
-    "fcntl:EIO"
-    "fcntl64:EIO"
-    "flock:EIO"
-    "ftruncate:EIO"
-    "fsync:EIO ENOSPC"
-)
-
-execucoes=0
-contagem=()
+pedidas=()
 for buffer in com sem; do
     opcoes=()
-    [ "$buffer" = sem ] && opcoes=("${sem_buffer[@]}")
-    for linha in "${erros_por_chamada[@]}"; do
-        chamada=${linha%%:*}
-        # Quantas vezes a execução normal faz a chamada.
-        limpa
-        roda "${sob_strace[@]}" -o "$trabalho/rastro" -e trace="$chamada" "${opcoes[@]}"
-        caso="$chamada, $buffer buffer, sem falha"
-        confere_completa
-        ocorrencias=$(grep -c "^$chamada(" "$trabalho/rastro")
-        for erro in ${linha#*:}; do
-            for ((n = 1; n <= ocorrencias; n++)); do
-                for quando in "$n" "$n+"; do
-                    limpa
-                    roda "${sob_strace[@]}" -o /dev/null -e trace="$chamada" \
-                        -e inject="$chamada:error=$erro:when=$quando" "${opcoes[@]}"
-                    caso="$chamada falha com $erro em when=$quando, $buffer buffer"
-                    # A biblioteca que o carregador não abriu: a execução segue com buffer.
-                    sed -i "/^ERROR: ld.so: object '.*' from LD_PRELOAD cannot be preloaded/d" "$erros"
-                    # Com todas as escritas falhando, nem a mensagem sai.
-                    [ "$chamada" = write ] && [ "$quando" = "$n+" ] && faltar=sim || faltar=
-                    confere_desfecho "$faltar"
-                    contagem["$status"]=$((${contagem["$status"]:-0} + 1))
-                    execucoes=$((execucoes + 1))
-                done
-            done
-            echo "$chamada $erro, $buffer buffer: $ocorrencias ocorrências"
+    [ "$buffer" = sem ] && opcoes=(-E "LD_PRELOAD=$BIBLIOTECA_SEM_BUFFER")
+    limpa
+    poe_antigo
+    roda "${sob_strace[@]}" -o "$trabalho/rastro" "${opcoes[@]}"
+    caso="rastro da execução normal, $buffer buffer"
+    confere_completa
+    # A primeira chamada do próprio programa: ignorar SIGPIPE.
+    inicio=$(grep -n -m 1 '^rt_sigaction(SIGPIPE, {sa_handler=SIG_IGN' "$trabalho/rastro" | cut -d: -f1)
+    [ -n "$inicio" ] || reprova "o rastro não mostra onde o programa começa"
+    nomes() { sed -n 's/^\([a-z_0-9]*\)(.*/\1/p'; }
+    # Nome e número de ocorrências de cada chamada do rastro.
+    while read -r ocorrencias chamada; do
+        [ "${fora/ $chamada /}" = "$fora" ] || continue
+        antes=$(head -n "$((inicio - 1))" "$trabalho/rastro" | nomes | grep -cx "$chamada")
+        erros=EIO
+        for linha in "${erros_a_mais[@]}"; do
+            [ "${linha%%:*}" = "$chamada" ] && erros+=" ${linha#*:}"
         done
-    done
+        for erro in $erros; do
+            for ((n = 1; n <= ocorrencias; n++)); do
+                partida=$( ((n <= antes)) && echo sim)
+                pedidas+=("$chamada:$erro:$n:$buffer:$partida" "$chamada:$erro:$n+:$buffer:$partida")
+            done
+        done
+        echo "$chamada, $buffer buffer: $ocorrencias ocorrências, $antes antes do programa ($erros)"
+    done < <(nomes <"$trabalho/rastro" | sort | uniq -c)
 done
+
+nucleos=$(nproc 2>/dev/null || echo 2)
+printf '%s\n' "${pedidas[@]}" |
+    xargs -P "$nucleos" -n 8 bash "$0" --executa "$1" "$2" >"$trabalho/codigos" ||
+    reprova "uma das execuções acima não terminou como devia"
+execucoes=$(grep -c '^código' "$trabalho/codigos")
+[ "$execucoes" -eq "${#pedidas[@]}" ] || reprova "$execucoes execuções de ${#pedidas[@]}"
+contagem() { grep -c "^$1\$" "$trabalho/codigos"; }
 echo "ok: $execucoes execuções com uma falha provocada;" \
-    "código 0: ${contagem[0]:-0}, código 1: ${contagem[1]:-0}, carregador: ${contagem[127]:-0}"
+    "código 0: $(contagem 'código 0'), código 1: $(contagem 'código 1')," \
+    "antes do programa: $(contagem 'código [0-9]*, antes do programa')"

@@ -5,6 +5,7 @@
 #   prepara PROGRAMA DIRETORIO_ESPERADO   define $trabalho, $execucao, $programa (a
 #                                         cópia) e os esperados
 #   limpa                                 esvazia $execucao
+#   poe_antigo                            um funcionario.dat antigo em $execucao
 #   roda [PREFIXO...]                     roda em $execucao; $status, $saida, $erros
 #   roda_sem_saida [PREFIXO...]           o mesmo, com a saída padrão fechada
 #   confere_desfecho [mensagens_podem_faltar]   o que uma execução com falha pode deixar
@@ -55,7 +56,26 @@ prepara() {
 # compilação com sanitizadores não funciona sob ptrace.
 sob_strace=(env ASAN_OPTIONS=detect_leaks=0 strace)
 
-limpa() { rm -rf "${execucao:?}"/*; }
+limpa() { rm -rf "${execucao:?}"/* "$trabalho/antigo"; }
+
+# Um funcionario.dat de outra execução, que uma falha na abertura não pode
+# mexer: confere_desfecho o compara, byte a byte.
+poe_antigo() {
+    printf 'dados antigos, que não são registros\n' >"$trabalho/antigo"
+    cp "$trabalho/antigo" "$execucao/funcionario.dat"
+}
+
+# funcionario.dat está como antes da execução: o antigo, ou nenhum?
+intocado() {
+    if [ -e "$trabalho/antigo" ]; then
+        cmp -s "$execucao/funcionario.dat" "$trabalho/antigo"
+    else
+        [ ! -s "$execucao/funcionario.dat" ]
+    fi
+}
+confere_intocado() {
+    intocado || reprova "$1, e funcionario.dat não está como antes"
+}
 
 # Roda o programa em $execucao; os argumentos vêm antes dele (ambiente,
 # limites, usuário, strace). A saída padrão vai para $saida por um cano, fora
@@ -119,6 +139,7 @@ mensagens=(
     "Erro ao ler arquivo"
     "Memória insuficiente"
     "A saída padrão é o próprio funcionario.dat"
+    "O erro padrão é o próprio funcionario.dat"
     "Erro ao escrever na saída padrão"
 )
 
@@ -151,7 +172,7 @@ confere_desfecho() {
     127)
         grep -q "error while loading shared libraries" "$erros" ||
             reprova "código 127 sem falha do carregador: $(cat "$erros")"
-        [ ! -e "$execucao/funcionario.dat" ] || reprova "o carregador falhou, mas há funcionario.dat"
+        confere_intocado "o carregador falhou"
         return
         ;;
     *) reprova "código de saída $status (sinal ou travamento)" ;;
@@ -166,7 +187,11 @@ confere_desfecho() {
         onde=erro
         [ -n "$mensagem" ] && [ "$(wc -l <"$erros")" -eq 1 ] || reprova "erro padrão: $(cat "$erros")"
     fi
-    [ -n "$mensagem$mensagens_podem_faltar" ] || reprova "código 1 sem mensagem"
+    if [ -z "$mensagem" ]; then
+        [ -n "$mensagens_podem_faltar" ] || reprova "código 1 sem mensagem"
+        # Parou na abertura, sem ter onde escrever a mensagem.
+        [ -s "$saida" ] || [ -s "$erros" ] || ! intocado || return 0
+    fi
 
     case $mensagem in
     "Erro ao escrever na saída padrão")
@@ -177,7 +202,7 @@ confere_desfecho() {
     "Erro ao abrir arquivo")
         [ "$onde" = erro ] || tem_texto "$saida" "$mensagem"$'\n' ||
             reprova "texto antes de \"$mensagem\""
-        [ ! -s "$execucao/funcionario.dat" ] || reprova "dados gravados após falha na abertura"
+        confere_intocado "a abertura falhou"
         return
         ;;
     esac

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Roda o programa com uma falha provocada e confere que ele a acusa: código de
 # saída 1, a mensagem certa, e um funcionario.dat só com registros inteiros e
-# corretos (mais, no máximo, o pedaço de uma escrita que falhou).
+# corretos (mais, no máximo, o pedaço de uma escrita que falhou), ou como
+# estava antes quando a falha vem na abertura. Os sinais que uma escrita pode
+# provocar (SIGPIPE, SIGXFSZ) ficam na ação padrão: o programa não depende de
+# quem o roda para ignorá-los.
 #
 # Uso: falhas.sh CASO PROGRAMA DIRETORIO_ESPERADO
 # No ambiente, as bibliotecas para LD_PRELOAD do projeto: BIBLIOTECA_SEM_BUFFER
 # e BIBLIOTECA_FALHA_DE_MEMORIA. Um caso que não pode ser montado nesta
-# máquina sai com 77 (pulado).
+# máquina sai com 77 (pulado), dizendo por quê.
 set -u
 caso=$1
 source "$(dirname "$0")/comum.sh"
@@ -18,25 +21,137 @@ precisa() {
     command -v "$1" >/dev/null || pula "não há $1"
 }
 
-# funcionario.dat, num $execucao vazio, é um link para o dispositivo $1.
-dados_em() {
-    [ -e "$1" ] || pula "não há $1"
-    limpa
-    ln -s "$1" "$execucao/funcionario.dat"
+# Os sinais na ação padrão, seja qual for a de quem roda os testes.
+padrao=(env --default-signal=PIPE,XFSZ)
+env --default-signal=PIPE true 2>/dev/null || pula "este env não tem --default-signal"
+
+esperando=$'Esperando outro programa liberar o funcionario.dat...\n'
+
+# Roda o programa em $execucao com os redirecionamentos $1, escritos como no
+# shell, dentro dos de $saida e $erros.
+roda_com() {
+    (cd "$execucao" && eval "timeout 20 \"\${padrao[@]}\" \"\$programa\" $1") >"$saida" 2>"$erros"
+    status=$?
+}
+
+# Espera até 10 s que o arquivo $1 tenha o texto $2.
+espera_texto() {
+    local i
+    for ((i = 0; i < 500; i++)); do
+        tem_texto "$1" "$2" && return 0
+        sleep 0.02
+    done
+    return 1
 }
 
 case $caso in
-dispositivo_cheio)
-    # A gravação falha; com a saída padrão fechada, a mensagem vai para o erro
-    # padrão.
-    dados_em /dev/full
+disco_cheio)
+    # Um sistema de arquivos cheio de verdade: um tmpfs pequeno, montado num
+    # espaço de montagens só deste teste e enchido antes da execução.
+    if [ -z "${DENTRO_DO_ESPACO:-}" ]; then
+        precisa unshare
+        for forma in "-m" "-rm"; do
+            if unshare $forma true 2>/dev/null; then
+                DENTRO_DO_ESPACO=1 unshare $forma bash "$0" "$@"
+                exit
+            fi
+        done
+        pula "unshare -m e unshare -rm não são permitidos aqui"
+    fi
+    monta() {
+        limpa
+        mount -t tmpfs -o "$1" tmpfs "$execucao" 2>/dev/null || pula "não se pode montar um tmpfs aqui"
+        # Enche o que sobra: de espaço, com um arquivo; de inodes, com vazios.
+        cat /dev/zero >"$execucao/enche" 2>/dev/null
+        for ((i = 0; i < 64; i++)); do : 2>/dev/null >"$execucao/inode.$i" || break; done
+        rm -f "$execucao"/inode.*
+        [ "${2:-}" = sem_inodes ] && for ((i = 0; i < 64; i++)); do : 2>/dev/null >"$execucao/inode.$i" || break; done
+    }
+    desmonta() { umount "$execucao"; }
+
+    # Sem espaço: a gravação dos registros falha, e o arquivo fica sem nenhum.
+    monta size=4k,nr_inodes=64
     roda
-    confere_status 1
-    tem_texto "$saida" "Inserindo 5 funcionários no arquivo..."$'\nErro ao gravar arquivo\n' ||
-        reprova "saída: $(cat "$saida")"
+    caso="disco cheio"
+    confere_falha "Erro ao gravar arquivo"
+    [ ! -s "$execucao/funcionario.dat" ] || reprova "há dados num disco sem espaço"
+    rm -f "$execucao/funcionario.dat"
+    # O mesmo com a saída padrão fechada: a mensagem vai para o erro padrão.
     roda_sem_saida
+    caso="disco cheio, saída fechada"
     confere_status 1
     tem_texto "$erros" $'Erro ao gravar arquivo\n' || reprova "erro padrão: $(cat "$erros")"
+    desmonta
+
+    # Com dados antigos: o espaço deles, liberado ao esvaziar, recebe os
+    # registros, e a execução vai até o fim.
+    monta size=8k,nr_inodes=64
+    rm "$execucao/enche"
+    poe_antigo
+    head -c 4096 /dev/zero >>"$execucao/funcionario.dat"
+    cp "$execucao/funcionario.dat" "$trabalho/antigo"
+    cat /dev/zero >"$execucao/enche" 2>/dev/null
+    roda
+    caso="disco cheio, com dados antigos"
+    confere_completa
+    desmonta
+
+    # Sem inodes: o arquivo não pode ser criado.
+    monta size=64k,nr_inodes=4 sem_inodes
+    roda
+    caso="disco sem inodes"
+    confere_falha "Erro ao abrir arquivo"
+    [ ! -e "$execucao/funcionario.dat" ] || reprova "funcionario.dat foi criado"
+    desmonta
+    ;;
+
+dispositivos)
+    # Só um arquivo comum guarda os registros e os devolve: um dispositivo, um
+    # FIFO ou um soquete é recusado na abertura, sem nada escrito e sem
+    # esperar.
+    precisa flock
+    for destino in /dev/null /dev/zero /dev/full fifo soquete bloco; do
+        limpa
+        caso="dispositivos, $destino"
+        case $destino in
+        /dev/*) ln -s "$destino" "$execucao/funcionario.dat" ;;
+        fifo) mkfifo "$execucao/funcionario.dat" ;;
+        soquete)
+            python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' \
+                "$execucao/funcionario.dat" 2>/dev/null || {
+                echo "pulado: $caso (sem python3 ou sem soquetes)"
+                continue
+            }
+            ;;
+        bloco)
+            # Um dispositivo de bloco de 64 KB, sobre um arquivo de rascunho.
+            head -c 65536 /dev/urandom >"$trabalho/bloco"
+            cp "$trabalho/bloco" "$trabalho/bloco.antes"
+            loop=$(losetup -f --show "$trabalho/bloco" 2>/dev/null) || {
+                echo "pulado: $caso (losetup não pode criar um dispositivo aqui)"
+                continue
+            }
+            ln -s "$loop" "$execucao/funcionario.dat"
+            ;;
+        esac
+        # Um FIFO guarda o que recebe enquanto alguém o tem aberto; travado
+        # aqui, ele faria esperar uma execução que não o recusasse logo.
+        if [ "$destino" = fifo ]; then
+            exec 8<>"$execucao/funcionario.dat"
+            flock -x 8
+        fi
+        roda
+        if [ "$destino" = fifo ]; then
+            read -r -t 0.1 -N 1 -u 8 && reprova "o programa escreveu no FIFO"
+            exec 8<&-
+        fi
+        if [ "$destino" = bloco ]; then
+            losetup -d "$loop"
+            cmp -s "$trabalho/bloco" "$trabalho/bloco.antes" || reprova "o dispositivo de bloco mudou"
+        fi
+        confere_status 1
+        tem_texto "$saida" $'Erro ao abrir arquivo\n' || reprova "saída: $(cat "$saida")"
+    done
     ;;
 
 descritor_fechado)
@@ -44,62 +159,115 @@ descritor_fechado)
     # se não há como tirá-lo de lá, a execução para, e diz por quê.
     precisa strace
     limpa
+    poe_antigo
     roda_sem_saida "${sob_strace[@]}" -o /dev/null -e trace=fcntl,fcntl64 \
         -e inject=fcntl,fcntl64:error=EMFILE:when=1
     confere_status 1
     tem_texto "$erros" $'Erro ao abrir arquivo\n' || reprova "erro padrão: $(cat "$erros")"
-    [ ! -s "$execucao/funcionario.dat" ] || reprova "dados gravados após falha na abertura"
+    confere_intocado "a abertura falhou"
     ;;
 
 sem_travas)
-    # Um sistema de arquivos sem travas não impede a execução.
+    # Um sistema de arquivos sem travas, de um tipo ou do outro, não impede a
+    # execução. A primeira chamada fcntl da execução é a trava de registro.
     precisa strace
-    for erro in ENOLCK EOPNOTSUPP; do
-        limpa
-        roda "${sob_strace[@]}" -o /dev/null -e trace=flock -e inject=flock:error=$erro
-        caso="sem_travas, $erro"
-        confere_completa
+    for chamada in flock fcntl; do
+        for erro in ENOLCK EOPNOTSUPP; do
+            limpa
+            caso="sem_travas, $chamada com $erro"
+            roda "${sob_strace[@]}" -o "$trabalho/rastro" -e trace=flock,fcntl,fcntl64 \
+                -e inject=$chamada:error=$erro:when=1
+            confere_completa
+            grep -m 1 "^$chamada(" "$trabalho/rastro" | grep -q "$erro" ||
+                reprova "a falha não caiu na trava: $(grep -m 1 "^$chamada(" "$trabalho/rastro")"
+        done
     done
     ;;
 
-dev_null)
-    # Tudo o que se grava some: os registros que a execução gravou não voltam.
-    dados_em /dev/null
-    roda
-    confere_status 1
-    tem_texto "$saida" "Inserindo 5 funcionários no arquivo..."$'\n\nLendo funcionários do arquivo...\n\n'\
-$'\n\nLendo segundo funcionário do arquivo...\n\n\nErro ao ler arquivo\n' || reprova "saída: $(cat "$saida")"
+travas)
+    # Outro programa tem o arquivo, com uma trava de cada tipo: a execução diz
+    # que espera e não mexe em nada enquanto isso; depois vai até o fim. Também
+    # quando, enquanto ela espera, o arquivo é apagado ou outro é posto no
+    # lugar: o arquivo sob o nome é o desta execução.
+    precisa flock
+    precisa python3
+    for dono in flock lockf; do
+        for mudanca in nenhuma apagado trocado; do
+            limpa
+            poe_antigo
+            caso="travas, $dono, arquivo $mudanca"
+            rm -f "$trabalho/solta" "$trabalho/pronto"
+            mkfifo "$trabalho/solta"
+            # O dono tem a trava até o fim da sua entrada.
+            case $dono in
+            flock) flock "$execucao/funcionario.dat" sh -c 'echo pronto >"$1"; cat >/dev/null' - "$trabalho/pronto" ;;
+            lockf) python3 -c 'import fcntl, sys
+arquivo = open(sys.argv[1], "r+")
+fcntl.lockf(arquivo, fcntl.LOCK_EX)
+open(sys.argv[2], "w").write("pronto\n")
+sys.stdin.read()' "$execucao/funcionario.dat" "$trabalho/pronto" ;;
+            esac <"$trabalho/solta" &
+            dono_pid=$!
+            exec 9>"$trabalho/solta"
+            espera_texto "$trabalho/pronto" $'pronto\n' || reprova "o dono não travou o arquivo"
+            (cd "$execucao" && exec timeout 30 "${padrao[@]}" "$programa") >"$saida" 2>"$erros" 9>&- &
+            programa_pid=$!
+            espera_texto "$erros" "$esperando" || reprova "não disse que espera: $(cat "$erros")"
+            sleep 0.2
+            cmp -s "$execucao/funcionario.dat" "$trabalho/antigo" || reprova "mexeu no arquivo travado"
+            [ ! -s "$saida" ] || reprova "escreveu na saída enquanto esperava"
+            case $mudanca in
+            apagado) rm "$execucao/funcionario.dat" ;;
+            trocado) printf 'outro\n' >"$trabalho/outro" && mv "$trabalho/outro" "$execucao/funcionario.dat" ;;
+            esac
+            exec 9>&-
+            wait "$programa_pid"
+            status=$?
+            wait "$dono_pid"
+            confere_status 0
+            cmp -s "$saida" "$saida_completa" || reprova "a saída difere da execução normal"
+            confere_dados_completos
+            tem_texto "$erros" "$esperando" || reprova "erro padrão: $(cat "$erros")"
+        done
+    done
     ;;
 
 limite_de_tamanho)
     precisa prlimit
     # Limites que param a escrita no primeiro registro, no meio dos cinco
-    # primeiros, logo depois deles e no meio do sexto.
-    trap '' XFSZ
+    # primeiros, logo depois deles e no meio do sexto; SIGXFSZ na ação padrão.
     for limite in 0 100 300 440 500; do
         limpa
-        roda prlimit --fsize="$limite"
+        roda "${padrao[@]}" prlimit --fsize="$limite"
+        caso="limite de $limite bytes"
         confere_falha "Erro ao gravar arquivo"
         [ "$(tamanho "$execucao/funcionario.dat")" -le "$limite" ] || reprova "arquivo além do limite $limite"
     done
     ;;
 
 saida_padrao)
-    # A saída padrão cheia ou fechada, com buffer e sem: sem buffer, cada
-    # pedaço de texto falha na hora, não só na descarga final.
+    # A saída padrão cheia, fechada ou um cano sem leitor, com buffer e sem:
+    # sem buffer, cada pedaço de texto falha na hora, não só na descarga
+    # final. SIGPIPE na ação padrão.
     [ -e /dev/full ] || pula "não há /dev/full"
+    precisa python3
     [ -n "${BIBLIOTECA_SEM_BUFFER:-}" ] || pula "sem a biblioteca que tira o buffer da saída"
-    for destino in cheia fechada; do
+    for destino in cheia fechada cano_sem_leitor; do
         for buffer in com sem; do
             limpa
-            antes=(env)
+            antes=("${padrao[@]}")
             [ "$buffer" = sem ] && antes+=(LD_PRELOAD="$BIBLIOTECA_SEM_BUFFER")
-            if [ "$destino" = cheia ]; then
-                (cd "$execucao" && timeout 20 "${antes[@]}" "$programa" >/dev/full 2>"$erros")
+            case $destino in
+            cheia) roda_com '>/dev/full' ;;
+            fechada) roda_sem_saida "${antes[@]}" ;;
+            cano_sem_leitor)
+                (cd "$execucao" && python3 -c 'import os, subprocess, sys
+leitura, escrita = os.pipe()
+os.close(leitura)
+sys.exit(subprocess.run(sys.argv[1:], stdout=escrita).returncode)' "${antes[@]}" "$programa" 2>"$erros")
                 status=$?
-            else
-                roda_sem_saida "${antes[@]}"
-            fi
+                ;;
+            esac
             caso="saida_padrao, $destino, $buffer buffer"
             confere_status 1
             confere_dados_completos
@@ -108,58 +276,147 @@ saida_padrao)
     done
     ;;
 
-saida_no_arquivo)
-    # A saída padrão é o próprio arquivo de dados, por vários caminhos: o
-    # programa não mexe nele e acusa a falha no erro padrão.
-    antigo=$'conteúdo que já estava\n'
-    for forma in '>' '>>' '1<>' link_fisico link_para_stdout; do
+console_no_arquivo)
+    # Um fluxo do console é o próprio arquivo de dados, por vários caminhos: o
+    # programa não mexe no arquivo, não escreve nada nele e diz por quê no
+    # outro fluxo, se este não é também o arquivo. Com >, o shell já esvaziou
+    # o arquivo antes de o programa começar.
+    s="A saída padrão é o próprio funcionario.dat"
+    e="O erro padrão é o próprio funcionario.dat"
+    # Uma linha com o texto $2, ou nada se $2 é vazio.
+    tem_linha() { tem_texto "$1" "${2:+$2$'\n'}"; }
+    # redirecionamentos | saída padrão esperada | erro padrão esperado | arquivo
+    formas=(
+        ">funcionario.dat||$s|vazio"
+        ">>funcionario.dat||$s|antigo"
+        "1<>funcionario.dat||$s|antigo"
+        "2>funcionario.dat|$e||vazio"
+        "2>>funcionario.dat|$e||antigo"
+        "2<>funcionario.dat|$e||antigo"
+        "1<>funcionario.dat 2>&1|||antigo"
+        ">>funcionario.dat 2>&1|||antigo"
+        ">&- 2>>funcionario.dat|||antigo"
+        ">/dev/full 2<>funcionario.dat|||antigo"
+        ">>saida.log 2>>saida.log|||antigo"
+        "link_fisico||$s|antigo"
+        "link_para_stdout||$s|link"
+    )
+    for linha in "${formas[@]}"; do
+        IFS='|' read -r redirecionamentos saida_esperada erro_esperado arquivo <<<"$linha"
         limpa
-        printf '%s' "$antigo" >"$execucao/funcionario.dat"
-        (
-            cd "$execucao" || exit 125
-            case $forma in
-            '>') "$programa" >funcionario.dat ;;
-            '>>') "$programa" >>funcionario.dat ;;
-            '1<>') "$programa" 1<>funcionario.dat ;;
-            link_fisico) mv funcionario.dat saida && ln saida funcionario.dat && "$programa" >>saida ;;
-            link_para_stdout) ln -sf /dev/stdout funcionario.dat && : >"$saida" && "$programa" >>"$saida" ;;
-            esac
-        ) 2>"$erros"
-        status=$?
-        caso="saida_no_arquivo, $forma"
-        confere_status 1
-        tem_texto "$erros" $'A saída padrão é o próprio funcionario.dat\n' || reprova "erro padrão: $(cat "$erros")"
-        case $forma in
-        '>') [ ! -s "$execucao/funcionario.dat" ] || reprova "o programa escreveu no arquivo" ;;
-        link_para_stdout) [ ! -s "$saida" ] || reprova "o programa escreveu na saída" ;;
-        *) tem_texto "$execucao/funcionario.dat" "$antigo" || reprova "o arquivo que já estava mudou" ;;
+        poe_antigo
+        caso="console_no_arquivo, $redirecionamentos"
+        case $redirecionamentos in
+        link_fisico) ln "$execucao/funcionario.dat" "$execucao/saida.log" && roda_com '>>saida.log' ;;
+        link_para_stdout)
+            ln -sf /dev/stdout "$execucao/funcionario.dat" && roda_com '>>saida.log'
+            [ ! -s "$execucao/saida.log" ] || reprova "o programa escreveu na saída"
+            ;;
+        *saida.log*) ln "$execucao/funcionario.dat" "$execucao/saida.log" && roda_com "$redirecionamentos" ;;
+        *) roda_com "$redirecionamentos" ;;
         esac
+        confere_status 1
+        tem_linha "$saida" "$saida_esperada" || reprova "saída padrão: $(cat "$saida")"
+        tem_linha "$erros" "$erro_esperado" || reprova "erro padrão: $(cat "$erros")"
+        case $arquivo in
+        vazio) [ ! -s "$execucao/funcionario.dat" ] || reprova "o programa escreveu no arquivo" ;;
+        antigo) confere_intocado "o fluxo era o arquivo" ;;
+        esac
+    done
+
+    # A abertura falha (um arquivo só de escrita, que o usuário não pode ler)
+    # e o fluxo é o arquivo: a mensagem só vai para onde não cai nele.
+    usuario=()
+    if [ "$(id -u)" -eq 0 ]; then
+        precisa setpriv
+        usuario=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+        "${usuario[@]}" test -x "$trabalho/funcionario" || pula "o usuário 65534 não alcança $trabalho"
+    fi
+    a="Erro ao abrir arquivo"
+    for linha in ">>funcionario.dat||$a" "2>>funcionario.dat|$a|" ">>funcionario.dat 2>&1||"; do
+        IFS='|' read -r redirecionamentos saida_esperada erro_esperado <<<"$linha"
+        limpa
+        poe_antigo
+        caso="console_no_arquivo, sem leitura, $redirecionamentos"
+        chmod 200 "$execucao/funcionario.dat"
+        [ ${#usuario[@]} -gt 0 ] && chown 65534:65534 "$execucao/funcionario.dat"
+        (cd "$execucao" && "${usuario[@]}" bash -c "exec timeout 20 \"\$0\" $redirecionamentos" "$programa") \
+            >"$saida" 2>"$erros"
+        status=$?
+        chmod 600 "$execucao/funcionario.dat"
+        confere_status 1
+        tem_linha "$saida" "$saida_esperada" || reprova "saída padrão: $(cat "$saida")"
+        tem_linha "$erros" "$erro_esperado" || reprova "erro padrão: $(cat "$erros")"
+        confere_intocado "a abertura falhou"
     done
     ;;
 
-sincronizacao)
-    # fsync falha: os dados podem não ter chegado ao disco.
-    precisa strace
+tee_no_arquivo)
+    # A saída vai, por um cano, para o fim do próprio arquivo: as listagens
+    # mostram só os registros que a execução gravou e terminam.
+    [ -n "${BIBLIOTECA_SEM_BUFFER:-}" ] || pula "sem a biblioteca que tira o buffer da saída"
     limpa
-    roda "${sob_strace[@]}" -o /dev/null -e trace=fsync -e inject=fsync:error=EIO
-    confere_falha "Erro ao gravar arquivo"
-    head -c -24 "$saida" | cmp -s - "$saida_completa" || reprova "a saída não é a completa mais a mensagem"
+    (cd "$execucao" && timeout 20 env LD_PRELOAD="$BIBLIOTECA_SEM_BUFFER" "$programa" 2>"$erros" |
+        tee -a funcionario.dat >"$saida"
+        exit "${PIPESTATUS[0]}")
+    status=$?
+    confere_status 0
+    cmp -s "$saida" "$saida_completa" || reprova "a saída difere da execução normal"
+    cmp -s -n 528 "$execucao/funcionario.dat" "$dados_finais" || reprova "os registros diferem dos esperados"
+    ;;
+
+sincronizacao)
+    # fsync falha, com qualquer erro: os dados podem não ter chegado ao disco.
+    precisa strace
+    for erro in EIO EROFS EINVAL; do
+        limpa
+        roda "${sob_strace[@]}" -o /dev/null -e trace=fsync -e inject=fsync:error=$erro
+        caso="sincronizacao, $erro"
+        confere_falha "Erro ao gravar arquivo"
+        head -c -24 "$saida" | cmp -s - "$saida_completa" || reprova "a saída não é a completa mais a mensagem"
+    done
+    ;;
+
+arquivos_grandes)
+    # Arquivos de mais de 2 GiB (esparsos): um funcionario.dat antigo e o
+    # arquivo em que a saída padrão é acrescentada. Nas compilações de 32 bits,
+    # só com posições de 64 bits.
+    limpa
+    truncate -s 3G "$execucao/funcionario.dat" 2>/dev/null || pula "não se pode criar um arquivo esparso de 3 GiB"
+    roda
+    caso="arquivos_grandes, funcionario.dat de 3 GiB"
+    confere_completa
+    limpa
+    truncate -s 3G "$trabalho/grande.log"
+    roda_com '>>"$trabalho/grande.log"'
+    caso="arquivos_grandes, saída acrescentada a 3 GiB"
+    confere_status 0
+    [ "$(tamanho "$trabalho/grande.log")" -eq $((3 * 1024 * 1024 * 1024 + $(tamanho "$saida_completa"))) ] ||
+        reprova "grande.log com $(tamanho "$trabalho/grande.log") bytes"
+    tail -c "$(tamanho "$saida_completa")" "$trabalho/grande.log" | cmp -s - "$saida_completa" ||
+        reprova "a saída acrescentada difere da execução normal"
+    confere_dados_completos
+    rm -f "$trabalho/grande.log"
     ;;
 
 lado_a_lado)
     # Execuções simultâneas no mesmo diretório: cada uma tem o arquivo só
-    # para si, e todas terminam como a execução normal.
+    # para si, e todas terminam como a execução normal (a que esperou diz
+    # que esperou).
     execucoes=10
     for rodada in 1 2 3 4 5; do
         limpa
         for ((i = 1; i <= execucoes; i++)); do
-            (cd "$execucao" && timeout 60 "$programa" >"$trabalho/saida.$i" 2>&1; echo $? >"$trabalho/status.$i") &
+            (cd "$execucao" && timeout 60 "$programa" >"$trabalho/saida.$i" 2>"$trabalho/erros.$i"
+                echo $? >"$trabalho/status.$i") &
         done
         wait
         for ((i = 1; i <= execucoes; i++)); do
             caso="lado_a_lado, rodada $rodada, execução $i"
             [ "$(cat "$trabalho/status.$i")" = 0 ] || reprova "código de saída $(cat "$trabalho/status.$i")"
             cmp -s "$trabalho/saida.$i" "$saida_completa" || reprova "a saída difere da execução normal"
+            [ ! -s "$trabalho/erros.$i" ] || tem_texto "$trabalho/erros.$i" "$esperando" ||
+                reprova "erro padrão: $(cat "$trabalho/erros.$i")"
         done
         confere_dados_completos
     done
@@ -192,6 +449,7 @@ memoria)
     [ "${alocacoes:-0}" -ge 1 ] || reprova "a biblioteca de falha de memória não contou as alocações"
     for ((n = 1; n <= alocacoes; n++)); do
         limpa
+        poe_antigo
         roda env LD_PRELOAD="$falha_de_memoria" FALHA_NA_ALOCACAO=$n
         caso="memoria, alocação $n de $alocacoes"
         confere_desfecho
@@ -199,8 +457,6 @@ memoria)
         0: | "1:Erro ao abrir arquivo" | "1:Memória insuficiente") ;;
         *) reprova "código $status com \"$mensagem\"" ;;
         esac
-        [ $(($(tamanho "$execucao/funcionario.dat" 2>/dev/null || echo 0) % 88)) -eq 0 ] ||
-            reprova "registro pela metade"
         echo "$caso: status $status"
     done
     ;;
