@@ -171,15 +171,17 @@ sem_travas)
     # Um sistema de arquivos sem travas, de um tipo ou do outro, não impede a
     # execução. A primeira chamada fcntl da execução é a trava de registro.
     precisa strace
-    for chamada in flock fcntl; do
+    # (fcntl64 em x86 de 32 bits).
+    for chamada in flock fcntl,fcntl64; do
         for erro in ENOLCK EOPNOTSUPP; do
             limpa
             caso="sem_travas, $chamada com $erro"
             roda "${sob_strace[@]}" -o "$trabalho/rastro" -e trace=flock,fcntl,fcntl64 \
                 -e inject=$chamada:error=$erro:when=1
             confere_completa
-            grep -m 1 "^$chamada(" "$trabalho/rastro" | grep -q "$erro" ||
-                reprova "a falha não caiu na trava: $(grep -m 1 "^$chamada(" "$trabalho/rastro")"
+            primeira=$(grep -m 1 -E "^(${chamada/,/|})\(" "$trabalho/rastro")
+            [[ $primeira == *LOCK_EX*$erro* || $primeira == *F_SETLK*$erro* ]] ||
+                reprova "a falha não caiu na trava: $primeira"
         done
     done
     ;;
