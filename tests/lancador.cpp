@@ -1,0 +1,163 @@
+// Lançador dos testes do Windows: roda o programa com o funcionario.dat do
+// diretório atual no lugar de um fluxo do console, ou com ele travado por
+// outro processo, o que um redirecionamento feito pelo shell do Linux sob o
+// Wine não permite (o programa não recebe as informações do arquivo).
+//
+//   lancador saida PROGRAMA   a saída padrão do programa é o arquivo
+//   lancador erro PROGRAMA    o erro padrão do programa é o arquivo
+//   lancador outro PROGRAMA   a saída padrão do programa é outro arquivo em
+//                             disco, no mesmo volume; no fim, o lançador a
+//                             copia para a sua
+//   lancador trava PROGRAMA   o arquivo travado até o programa dizer que
+//                             espera; confere que, enquanto isso, nada saiu
+//                             e o arquivo não mudou; então o solta
+//
+// Sai com o código do programa, ou com 2 se algo do próprio lançador falhou,
+// dizendo o quê no erro padrão.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+[[noreturn]] static void falha(const char* o_que) {
+    std::fprintf(stderr, "lancador: %s (erro %lu)\n", o_que, GetLastError());
+    std::exit(2);
+}
+
+static HANDLE abre(const char* nome, bool herdavel) {
+    SECURITY_ATTRIBUTES herda{sizeof herda, nullptr, herdavel ? TRUE : FALSE};
+    const HANDLE arquivo =
+        CreateFileA(nome, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &herda,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (arquivo == INVALID_HANDLE_VALUE) {
+        falha("não abriu um arquivo");
+    }
+    return arquivo;
+}
+
+static std::string le_tudo(HANDLE de) {
+    std::string texto;
+    char pedaco[4096];
+    DWORD lidos = 0;
+    while (ReadFile(de, pedaco, sizeof pedaco, &lidos, nullptr) && lidos > 0) {
+        texto.append(pedaco, lidos);
+    }
+    return texto;
+}
+
+static std::string conteudo(HANDLE dados) {
+    SetFilePointer(dados, 0, nullptr, FILE_BEGIN);
+    return le_tudo(dados);
+}
+
+static void cano(HANDLE& leitura, HANDLE& escrita) {
+    SECURITY_ATTRIBUTES herda{sizeof herda, nullptr, TRUE};
+    if (!CreatePipe(&leitura, &escrita, &herda, 1 << 16)) {
+        falha("não criou um cano");
+    }
+    SetHandleInformation(leitura, HANDLE_FLAG_INHERIT, 0);
+}
+
+static PROCESS_INFORMATION inicia(const char* programa, HANDLE saida, HANDLE erro) {
+    STARTUPINFOA inicio{};
+    inicio.cb = sizeof inicio;
+    inicio.dwFlags = STARTF_USESTDHANDLES;
+    inicio.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    inicio.hStdOutput = saida;
+    inicio.hStdError = erro;
+    std::string linha = programa;
+    PROCESS_INFORMATION processo{};
+    if (!CreateProcessA(programa, &linha[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &inicio,
+                        &processo)) {
+        falha("não iniciou o programa");
+    }
+    return processo;
+}
+
+static int espera(const PROCESS_INFORMATION& processo) {
+    WaitForSingleObject(processo.hProcess, INFINITE);
+    DWORD codigo = 2;
+    GetExitCodeProcess(processo.hProcess, &codigo);
+    return static_cast<int>(codigo);
+}
+
+static void escreve(DWORD fluxo, const std::string& texto) {
+    DWORD escritos = 0;
+    WriteFile(GetStdHandle(fluxo), texto.data(), static_cast<DWORD>(texto.size()), &escritos,
+              nullptr);
+}
+
+static int com_o_arquivo_travado(const char* programa) {
+    const HANDLE dados = abre("funcionario.dat", false);
+    const std::string antes = conteudo(dados);
+    OVERLAPPED inicio{};
+    if (!LockFileEx(dados, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &inicio)) {
+        falha("não travou funcionario.dat");
+    }
+    HANDLE saida_l = nullptr, saida_e = nullptr, erro_l = nullptr, erro_e = nullptr;
+    cano(saida_l, saida_e);
+    cano(erro_l, erro_e);
+    const PROCESS_INFORMATION processo = inicia(programa, saida_e, erro_e);
+    CloseHandle(saida_e);
+    CloseHandle(erro_e);
+
+    // Até o fim da primeira linha do erro padrão: o aviso de que espera.
+    std::string erros;
+    char c = 0;
+    DWORD lidos = 0;
+    while (erros.find('\n') == std::string::npos) {
+        if (!ReadFile(erro_l, &c, 1, &lidos, nullptr) || lidos == 0) {
+            falha("o programa terminou sem dizer que espera");
+        }
+        erros += c;
+    }
+    Sleep(200);
+    DWORD na_saida = 0;
+    if (!PeekNamedPipe(saida_l, nullptr, 0, nullptr, &na_saida, nullptr) || na_saida != 0) {
+        falha("o programa escreveu na saída enquanto esperava");
+    }
+    if (conteudo(dados) != antes) {
+        falha("o programa mexeu no arquivo travado");
+    }
+    UnlockFileEx(dados, 0, MAXDWORD, MAXDWORD, &inicio);
+    CloseHandle(dados);
+
+    const std::string saida = le_tudo(saida_l);
+    erros += le_tudo(erro_l);
+    const int codigo = espera(processo);
+    escreve(STD_OUTPUT_HANDLE, saida);
+    escreve(STD_ERROR_HANDLE, erros);
+    return codigo;
+}
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "uso: lancador saida|erro|trava PROGRAMA\n");
+        return 2;
+    }
+    const std::string modo = argv[1];
+    if (modo == "trava") {
+        return com_o_arquivo_travado(argv[2]);
+    }
+    if (modo != "saida" && modo != "erro" && modo != "outro") {
+        falha("modo desconhecido");
+    }
+    const HANDLE arquivo = abre(modo == "outro" ? "outro.log" : "funcionario.dat", true);
+    const PROCESS_INFORMATION processo =
+        inicia(argv[2], modo == "erro" ? GetStdHandle(STD_OUTPUT_HANDLE) : arquivo,
+               modo == "erro" ? arquivo : GetStdHandle(STD_ERROR_HANDLE));
+    const int codigo = espera(processo);
+    if (modo == "outro") {
+        escreve(STD_OUTPUT_HANDLE, conteudo(arquivo));
+    }
+    CloseHandle(arquivo);
+    return codigo;
+}
