@@ -47,8 +47,8 @@ Console console_no(const char* nome) {
 // a ele e que é um arquivo comum, trava-o (avisando, uma vez, quando é preciso
 // esperar) e confere que o nome ainda leva a ele, pois enquanto esperava
 // outro programa pode tê-lo apagado ou posto outro arquivo no lugar.
-Conferencia confere_e_trava(int descritor, const char* nome, void (*avisa_espera)(),
-                            bool& avisou, Console& console) {
+Conferencia confere_e_trava(int descritor, const char* nome, void (*avisa_espera)(), bool& avisou,
+                            Console& console) {
     sistema::Identidade dados{};
     if (sistema::identifica(descritor, dados) != sistema::Consulta::achado) {
         return Conferencia::falhou;
@@ -125,7 +125,7 @@ Abertura abre_arquivo(const char* nome, void (*avisa_espera)()) {
 
 bool fecha_arquivo(std::FILE* arquivo) {
     // Como o close_stream do gnulib: primeiro o erro que o fluxo já guarda.
-    const bool gravado = std::ferror(arquivo) == 0 && std::fflush(arquivo) == 0 &&
-                         sistema::leva_ao_disco(arquivo);
+    const bool gravado =
+        std::ferror(arquivo) == 0 && std::fflush(arquivo) == 0 && sistema::leva_ao_disco(arquivo);
     return std::fclose(arquivo) == 0 && gravado;
 }

@@ -2,12 +2,12 @@
 
 #include "sistema.h"
 
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
 
 namespace sistema {
 
@@ -87,8 +87,7 @@ void ignora_sinais_de_escrita() {
 // O_NONBLOCK, um dispositivo que faria esperar (uma porta serial, uma fita)
 // não prende a abertura; fluxo_de o tira.
 int abre_sem_esvaziar(const char* nome) {
-    return acima_dos_padrao(
-        open(nome, O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+    return acima_dos_padrao(open(nome, O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
 }
 
 Consulta identifica(int descritor, Identidade& identidade) {

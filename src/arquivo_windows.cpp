@@ -18,12 +18,14 @@ namespace sistema {
 namespace {
 
 HANDLE manipulador(int descritor) {
+    // O runtime do C dá o manipulador do Windows como um inteiro.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     return reinterpret_cast<HANDLE>(_get_osfhandle(descritor));
 }
 
 Consulta identifica(HANDLE arquivo, Identidade& identidade) {
     BY_HANDLE_FILE_INFORMATION informacao{};
-    if (!GetFileInformationByHandle(arquivo, &informacao)) {
+    if (GetFileInformationByHandle(arquivo, &informacao) == 0) {
         return Consulta::falhou;
     }
     identidade = {informacao.dwVolumeSerialNumber,
@@ -72,19 +74,20 @@ Consulta identifica(const char* nome, Identidade& identidade) {
 // não é nenhum; um arquivo que não dá suas informações (sob o Wine, um
 // redirecionamento feito pelo shell do Linux) não tem como ser reconhecido.
 Consulta identifica(Padrao fluxo, Identidade& identidade) {
-    const HANDLE console = GetStdHandle(fluxo == Padrao::saida ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    const HANDLE console =
+        GetStdHandle(fluxo == Padrao::saida ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
     if (console == nullptr || console == INVALID_HANDLE_VALUE ||
         GetFileType(console) != FILE_TYPE_DISK) {
         return Consulta::ausente;
     }
     return identifica(console, identidade) == Consulta::achado ? Consulta::achado
-                                                                : Consulta::ausente;
+                                                               : Consulta::ausente;
 }
 
 Trava trava(int descritor, bool esperando) {
     OVERLAPPED inicio{};
     const DWORD modo = LOCKFILE_EXCLUSIVE_LOCK | (esperando ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
-    if (LockFileEx(manipulador(descritor), modo, 0, MAXDWORD, MAXDWORD, &inicio)) {
+    if (LockFileEx(manipulador(descritor), modo, 0, MAXDWORD, MAXDWORD, &inicio) != 0) {
         return Trava::obtida;
     }
     switch (GetLastError()) {

@@ -56,8 +56,7 @@ constexpr Falha erro_no_arquivo{"O erro padrão é o próprio funcionario.dat", 
 constexpr Falha erro_na_saida_padrao{"Erro ao escrever na saída padrão", true, false};
 
 // Não é falha: a execução espera e depois segue.
-constexpr const char* esperando_o_arquivo =
-    "Esperando outro programa liberar o funcionario.dat...";
+constexpr const char* esperando_o_arquivo = "Esperando outro programa liberar o funcionario.dat...";
 
 [[noreturn]] static void termina(const Falha& falha, Console no_arquivo = {}) {
     const bool na_saida = !falha.no_erro_padrao && !no_arquivo.saida_padrao &&
@@ -147,9 +146,8 @@ static void sobrescreve_quarto_funcionario(std::FILE* arquivo) {
 int main() {
     std::set_new_handler([] { termina(memoria_insuficiente); });
 
-    const Abertura abertura = abre_arquivo("funcionario.dat", [] {
-        std::fprintf(stderr, "%s\n", esperando_o_arquivo);
-    });
+    const Abertura abertura =
+        abre_arquivo("funcionario.dat", [] { std::fprintf(stderr, "%s\n", esperando_o_arquivo); });
     switch (abertura.resultado) {
         case Resultado::aberto:
             break;

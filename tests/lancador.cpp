@@ -47,7 +47,7 @@ static std::string le_tudo(HANDLE de) {
     std::string texto;
     char pedaco[4096];
     DWORD lidos = 0;
-    while (ReadFile(de, pedaco, sizeof pedaco, &lidos, nullptr) && lidos > 0) {
+    while (ReadFile(de, pedaco, sizeof pedaco, &lidos, nullptr) != 0 && lidos > 0) {
         texto.append(pedaco, lidos);
     }
     return texto;
@@ -60,7 +60,7 @@ static std::string conteudo(HANDLE dados) {
 
 static void cano(HANDLE& leitura, HANDLE& escrita) {
     SECURITY_ATTRIBUTES herda{sizeof herda, nullptr, TRUE};
-    if (!CreatePipe(&leitura, &escrita, &herda, 1 << 16)) {
+    if (CreatePipe(&leitura, &escrita, &herda, 1 << 16) == 0) {
         falha("não criou um cano");
     }
     SetHandleInformation(leitura, HANDLE_FLAG_INHERIT, 0);
@@ -75,8 +75,8 @@ static PROCESS_INFORMATION inicia(const char* programa, HANDLE saida, HANDLE err
     inicio.hStdError = erro;
     std::string linha = programa;
     PROCESS_INFORMATION processo{};
-    if (!CreateProcessA(programa, &linha[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &inicio,
-                        &processo)) {
+    if (CreateProcessA(programa, linha.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &inicio,
+                       &processo) == 0) {
         falha("não iniciou o programa");
     }
     return processo;
@@ -99,29 +99,34 @@ static int com_o_arquivo_travado(const char* programa) {
     const HANDLE dados = abre("funcionario.dat", false);
     const std::string antes = conteudo(dados);
     OVERLAPPED inicio{};
-    if (!LockFileEx(dados, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &inicio)) {
+    if (LockFileEx(dados, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &inicio) == 0) {
         falha("não travou funcionario.dat");
     }
-    HANDLE saida_l = nullptr, saida_e = nullptr, erro_l = nullptr, erro_e = nullptr;
-    cano(saida_l, saida_e);
-    cano(erro_l, erro_e);
-    const PROCESS_INFORMATION processo = inicia(programa, saida_e, erro_e);
-    CloseHandle(saida_e);
-    CloseHandle(erro_e);
+    // Os canos da saída e do erro padrão: a ponta que o lançador lê e a que o
+    // programa escreve.
+    HANDLE saida = nullptr;
+    HANDLE saida_do_programa = nullptr;
+    HANDLE erro = nullptr;
+    HANDLE erro_do_programa = nullptr;
+    cano(saida, saida_do_programa);
+    cano(erro, erro_do_programa);
+    const PROCESS_INFORMATION processo = inicia(programa, saida_do_programa, erro_do_programa);
+    CloseHandle(saida_do_programa);
+    CloseHandle(erro_do_programa);
 
     // Até o fim da primeira linha do erro padrão: o aviso de que espera.
     std::string erros;
     char c = 0;
     DWORD lidos = 0;
     while (erros.find('\n') == std::string::npos) {
-        if (!ReadFile(erro_l, &c, 1, &lidos, nullptr) || lidos == 0) {
+        if (ReadFile(erro, &c, 1, &lidos, nullptr) == 0 || lidos == 0) {
             falha("o programa terminou sem dizer que espera");
         }
         erros += c;
     }
     Sleep(200);
     DWORD na_saida = 0;
-    if (!PeekNamedPipe(saida_l, nullptr, 0, nullptr, &na_saida, nullptr) || na_saida != 0) {
+    if (PeekNamedPipe(saida, nullptr, 0, nullptr, &na_saida, nullptr) == 0 || na_saida != 0) {
         falha("o programa escreveu na saída enquanto esperava");
     }
     if (conteudo(dados) != antes) {
@@ -130,10 +135,10 @@ static int com_o_arquivo_travado(const char* programa) {
     UnlockFileEx(dados, 0, MAXDWORD, MAXDWORD, &inicio);
     CloseHandle(dados);
 
-    const std::string saida = le_tudo(saida_l);
-    erros += le_tudo(erro_l);
+    const std::string texto = le_tudo(saida);
+    erros += le_tudo(erro);
     const int codigo = espera(processo);
-    escreve(STD_OUTPUT_HANDLE, saida);
+    escreve(STD_OUTPUT_HANDLE, texto);
     escreve(STD_ERROR_HANDLE, erros);
     return codigo;
 }
