@@ -1,7 +1,7 @@
 /* A mesma execução do programa, escrita em C simples com stdio: a régua do
- * custo de uma execução (bench/execucao.sh). Grava os registros com a
- * memória do struct, que nesta máquina (x86-64, little-endian, sem
- * preenchimento) é a mesma imagem de 88 bytes. */
+ * custo de uma execução (bench/execucao.sh). Grava e lê cada campo com a
+ * memória do processador, campo a campo; nesta máquina (x86-64,
+ * little-endian) é a mesma imagem de 88 bytes que o programa grava. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

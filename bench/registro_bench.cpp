@@ -171,8 +171,6 @@ static void le_sequencial(benchmark::State& estado) {
 }
 BENCHMARK(le_sequencial)->RangeMultiplier(100)->Range(100, 1000000);
 
-// Mostra, ao fim, cada operação como razão da operação crua e grava a
-// tabela do gráfico.
 // Um número com vírgula decimal, como o README os escreve.
 static std::string com_virgula(double valor, int casas) {
     char texto[32];

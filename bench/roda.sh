@@ -1,30 +1,40 @@
 #!/usr/bin/env bash
-# Roda os benchmarks das operações do registro e o custo de uma execução,
-# desenha bench/acesso.png (leitura por posição contra leitura sequencial) e
-# põe as tabelas medidas no README, entre as marcas <!-- bench/roda.sh: … -->.
+# Roda os benchmarks das operações do registro e o custo de uma execução, e
+# desenha o gráfico da leitura por posição contra a sequencial. Por padrão
+# tudo fica em build/bench (tabelas em Markdown e acesso.png); com
+# --atualiza, as tabelas entram no README, entre as marcas
+# <!-- bench/roda.sh: … -->, e o gráfico em bench/acesso.png.
 #
-#   bench/roda.sh           medição completa; refaz bench/acesso.png e as tabelas do README
-#   bench/roda.sh --breve   medição curta, só para ver que tudo roda
+#   bench/roda.sh              medição completa, em build/bench
+#   bench/roda.sh --atualiza   o mesmo, e refaz o README e bench/acesso.png
+#   bench/roda.sh --breve      medição curta, só para ver que tudo roda
 set -euo pipefail
 cd "$(dirname "$0")/.."
-breve=false
-[ "${1:-}" = --breve ] && breve=true
+modo=${1:-}
+case $modo in
+"" | --atualiza | --breve) ;;
+*) echo "uso: bench/roda.sh [--atualiza | --breve]" >&2; exit 2 ;;
+esac
+
+# O Google Benchmark do Debian é compilado sem otimização e avisa disso a
+# cada execução; o aviso é sobre a biblioteca, não sobre o código medido.
+sem_aviso() { grep -v 'Library was built as DEBUG' || true; }
 
 cmake --workflow --preset bench >/dev/null
 medidas=build/bench
 
-if $breve; then
-    "$medidas/bench/registro_bench" --benchmark_min_time=0.01
+if [ "$modo" = --breve ]; then
+    "$medidas/bench/registro_bench" --benchmark_min_time=0.01 | sem_aviso
     echo
     bench/execucao.sh "$medidas"
     exit
 fi
 
 "$medidas/bench/registro_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
-    --grafico="$medidas/acesso.dat" --tabela="$medidas/operacoes.md"
+    --grafico="$medidas/acesso.dat" --tabela="$medidas/operacoes.md" | sem_aviso
 gnuplot <<GNUPLOT
 set terminal png size 640,400 font ",10"
-set output "bench/acesso.png"
+set output "$medidas/acesso.png"
 set title "Leitura de um registro sorteado"
 set xlabel "registros no arquivo"
 set ylabel "tempo por leitura (ns)"
@@ -37,7 +47,7 @@ set grid
 plot "$medidas/acesso.dat" using 1:2 with linespoints lw 2 pt 7 title "por posição (fseek a k × 88)", \
      "$medidas/acesso.dat" using 1:3 with linespoints lw 2 pt 5 title "sequencial (lê os k anteriores)"
 GNUPLOT
-echo "gráfico: bench/acesso.png"
+echo "gráfico: $medidas/acesso.png"
 echo
 bench/execucao.sh "$medidas" | tee "$medidas/execucao.md"
 
@@ -61,5 +71,11 @@ awk -v medidas="$medidas" '
     /^<!-- fim -->$/ { dentro = 0 }
     !dentro { print }
 ' README.md >"$medidas/README.md"
-mv "$medidas/README.md" README.md
-echo "tabelas do README refeitas"
+if [ "$modo" = --atualiza ]; then
+    mv "$medidas/README.md" README.md
+    cp "$medidas/acesso.png" bench/acesso.png
+    echo "README.md e bench/acesso.png refeitos"
+else
+    echo "tabelas em $medidas/*.md e o README com elas em $medidas/README.md;" \
+        "bench/roda.sh --atualiza os põe na árvore"
+fi

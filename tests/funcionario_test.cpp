@@ -85,10 +85,6 @@ static std::unique_ptr<Funcionario> lia() {
     return funcionario(1, "Lia", "000.000.000-00", "01/01/1980", 3000.0);
 }
 
-TEST(Formato, TamanhoEhASomaDosCampos) {
-    EXPECT_EQ(tamanho(), 88);
-}
-
 TEST(Formato, ImagemDeUmRegistroConhecido) {
     EXPECT_EQ(imagem(*lia()), imagem_lia);
 }
@@ -128,9 +124,13 @@ TEST(Formato, SalarioEmBinary64ComOMenosSignificativoPrimeiro) {
 }
 
 TEST(Formato, TextosQueEnchemOCampoDeixamSoOTerminador) {
-    const Bytes bytes = imagem(*funcionario(2, "Mônica", "111.111.111-11", "01/01/1990", 0.0));
-    // "Mônica" ocupa 7 bytes em UTF-8, seguidos de 43 zeros.
-    EXPECT_EQ(Bytes(bytes.begin() + 4, bytes.begin() + 54), texto("Mônica", 50));
+    // 49 bytes em UTF-8 ("çã" ocupam dois cada), 14 e 10: cada texto e o seu
+    // terminador enchem o campo.
+    const char* nome = "Maria da Conceição Albuquerque Pereira da Silva";
+    ASSERT_EQ(std::strlen(nome), 49U);
+    const Bytes bytes = imagem(*funcionario(2, nome, "111.111.111-11", "01/01/1990", 0.0));
+    EXPECT_EQ(Bytes(bytes.begin() + 4, bytes.begin() + 54), texto(nome, 50));
+    EXPECT_EQ(bytes[53], 0);
     EXPECT_EQ(Bytes(bytes.begin() + 54, bytes.begin() + 69), texto("111.111.111-11", 15));
     EXPECT_EQ(bytes[68], 0);
     EXPECT_EQ(Bytes(bytes.begin() + 69, bytes.begin() + 80), texto("01/01/1990", 11));
