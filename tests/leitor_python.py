@@ -1,10 +1,13 @@
-"""Roda o leitor em Python do README, como está escrito lá, sobre um
-funcionario.dat do programa e confere a saída com a que o README mostra; e,
-com um registro parcial de 40 bytes no fim, que ele o aponta.
+"""Confere o leitor em Python, formato/lista.py: o README o mostra como ele
+é, e a saída que o README mostra é a que ele dá com o funcionario.dat do
+programa; com um registro parcial no fim, ele o aponta; e com um nome mais
+longo as colunas continuam alinhadas.
 
-Uso: python3 leitor_python.py README.md FUNCIONARIO.DAT
+Uso: python3 leitor_python.py README.md LISTA.PY FUNCIONARIO.DAT
 """
 import os
+import re
+import struct
 import subprocess
 import sys
 import tempfile
@@ -27,21 +30,32 @@ def lista(leitor, dados):
 
 
 def main():
-    readme, dados = Path(sys.argv[1]).read_text(encoding="utf-8"), Path(sys.argv[2])
-    codigo = bloco_depois_de(readme, "<!-- leitor em Python -->")
+    readme = Path(sys.argv[1]).read_text(encoding="utf-8")
+    leitor, dados = Path(sys.argv[2]), Path(sys.argv[3])
+    assert bloco_depois_de(readme, "<!-- leitor em Python -->") == leitor.read_text(
+        encoding="utf-8"
+    ), f"o README não mostra {leitor} como ele é"
     esperada = bloco_depois_de(readme, "<!-- saída do leitor em Python -->")
-    with tempfile.TemporaryDirectory() as rascunho:
-        leitor = Path(rascunho, "lista.py")
-        leitor.write_text(codigo, encoding="utf-8")
-        saida = lista(leitor, dados)
-        assert saida == esperada, f"saída do leitor:\n{saida}\nno README:\n{esperada}"
+    saida = lista(leitor, dados)
+    assert saida == esperada, f"saída do leitor:\n{saida}\nno README:\n{esperada}"
 
+    with tempfile.TemporaryDirectory() as rascunho:
         parcial = Path(rascunho, "parcial.dat")
         parcial.write_bytes(dados.read_bytes() + dados.read_bytes()[:40])
         saida = lista(leitor, parcial)
-        esperada += " 528 registro parcial: 40 de 88 bytes\n"
-        assert saida == esperada, f"com um registro parcial:\n{saida}"
-    print("ok: o leitor do README lista o arquivo e aponta o registro parcial")
+        assert saida == esperada + "528 registro parcial: 40 de 88 bytes\n", saida
+
+        longo = Path(rascunho, "longo.dat")
+        nome = "Maria Aparecida dos Santos Conceição".encode("utf-8")
+        registro = struct.pack("<i50s15s11sd", 8, nome, b"888.888.888-88", b"08/08/1980", 12.5)
+        longo.write_bytes(dados.read_bytes() + registro)
+        linhas = lista(leitor, longo).splitlines()
+        coluna_do_cpf = linhas[0].index("cpf")
+        for linha in linhas[1:]:
+            cpf = re.search(r"\d{3}\.\d{3}\.\d{3}-\d{2}", linha)
+            assert cpf.start() == coluna_do_cpf, "colunas desalinhadas:\n" + "\n".join(linhas)
+        assert "Maria Aparecida dos Santos Conceição 888.888.888-88" in linhas[-1], linhas[-1]
+    print("ok: o README mostra o leitor e a sua saída; registro parcial e nome longo")
 
 
 if __name__ == "__main__":
