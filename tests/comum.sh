@@ -146,9 +146,12 @@ mensagens=(
 # A mensagem do programa com que o texto do arquivo $1 termina (ela e uma
 # quebra de linha), ou nada.
 mensagem_no_fim() {
-    local m
+    local fim m
+    # O ponto guarda as quebras de linha do fim, que $(...) tiraria.
+    fim=$(tail -c 100 "$1" && echo .)
+    fim=${fim%.}
     for m in "${mensagens[@]}"; do
-        if tail -c $((${#m} + 1)) "$1" | cmp -s - <(printf '%s\n' "$m"); then
+        if [[ $fim == *"$m"$'\n' ]]; then
             echo "$m"
             return
         fi
