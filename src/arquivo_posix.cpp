@@ -35,37 +35,15 @@ int acima_dos_padrao(int descritor) {
     return acima;
 }
 
-bool sem_travas_no_sistema(int erro) {
-    return erro == ENOLCK || erro == EOPNOTSUPP || erro == ENOTSUP;
-}
-
-// A trava de flock, que outros programas tomam com flock(1) ou flock(2).
-Trava por_flock(int descritor, bool esperando) {
-    while (flock(descritor, LOCK_EX | (esperando ? 0 : LOCK_NB)) != 0) {
-        if (errno == EWOULDBLOCK) {
+// Repete a chamada de trava interrompida por um sinal. Um sistema de arquivos
+// sem travas (alguns de rede ou FUSE) não impede a execução.
+template <typename Chamada>
+Trava tenta_travar(Chamada chamada) {
+    while (chamada() != 0) {
+        if (errno == EWOULDBLOCK || errno == EAGAIN || errno == EACCES) {
             return Trava::ocupada;
         }
-        if (sem_travas_no_sistema(errno)) {
-            return Trava::obtida;
-        }
-        if (errno != EINTR) {
-            return Trava::falhou;
-        }
-    }
-    return Trava::obtida;
-}
-
-// A trava de registro do POSIX sobre o arquivo inteiro, que outros programas
-// tomam com fcntl ou lockf (e os clientes de NFS) e que não vê a de flock.
-Trava por_fcntl(int descritor, bool esperando) {
-    struct flock inteiro {};
-    inteiro.l_type = F_WRLCK;
-    inteiro.l_whence = SEEK_SET;
-    while (fcntl(descritor, esperando ? F_SETLKW : F_SETLK, &inteiro) != 0) {
-        if (errno == EACCES || errno == EAGAIN) {
-            return Trava::ocupada;
-        }
-        if (sem_travas_no_sistema(errno)) {
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOTSUP) {
             return Trava::obtida;
         }
         if (errno != EINTR) {
@@ -104,11 +82,20 @@ Consulta identifica(Padrao fluxo, Identidade& identidade) {
     return identifica(fluxo == Padrao::saida ? STDOUT_FILENO : STDERR_FILENO, identidade);
 }
 
-// Sempre na mesma ordem, para que duas execuções nunca esperem uma pela outra
-// com uma trava cada.
+// As duas travas que outros programas tomam: a de flock (flock(1), flock(2))
+// e a de registro do POSIX sobre o arquivo inteiro (fcntl, lockf, os clientes
+// de NFS), que não vê a outra. Sempre nessa ordem, para que duas execuções
+// nunca esperem uma pela outra com uma trava cada.
 Trava trava(int descritor, bool esperando) {
-    const Trava primeira = por_flock(descritor, esperando);
-    return primeira == Trava::obtida ? por_fcntl(descritor, esperando) : primeira;
+    const Trava por_flock =
+        tenta_travar([&] { return flock(descritor, LOCK_EX | (esperando ? 0 : LOCK_NB)); });
+    if (por_flock != Trava::obtida) {
+        return por_flock;
+    }
+    struct flock inteiro {};
+    inteiro.l_type = F_WRLCK;
+    inteiro.l_whence = SEEK_SET;
+    return tenta_travar([&] { return fcntl(descritor, esperando ? F_SETLKW : F_SETLK, &inteiro); });
 }
 
 std::FILE* fluxo_de(int descritor) {
