@@ -12,10 +12,17 @@
 using Bytes = std::vector<unsigned char>;
 
 // Um arquivo temporário aberto como o programa abre o seu: leitura e
-// gravação, binário.
+// gravação, binário. No Windows, tmpfile pode falhar quando outro processo
+// de teste, em paralelo, cria o arquivo do mesmo nome ao mesmo tempo; de novo,
+// ele tenta outro nome.
 struct Arquivo {
-    std::FILE* fluxo = std::tmpfile();
-    Arquivo() { EXPECT_NE(fluxo, nullptr); }
+    std::FILE* fluxo = nullptr;
+    Arquivo() {
+        for (int tentativa = 0; tentativa < 10 && fluxo == nullptr; ++tentativa) {
+            fluxo = std::tmpfile();
+        }
+        EXPECT_NE(fluxo, nullptr);
+    }
     ~Arquivo() {
         if (fluxo != nullptr) {
             std::fclose(fluxo);
