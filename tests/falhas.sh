@@ -110,6 +110,9 @@ dispositivos)
     # FIFO ou um soquete é recusado na abertura, sem nada escrito e sem
     # esperar.
     precisa flock
+    # Uma linha que não pode ser montada não impede as outras, mas o caso
+    # todo fica como pulado, com o motivo.
+    pulados=()
     for destino in /dev/null /dev/zero /dev/full fifo soquete bloco; do
         limpa
         caso="dispositivos, $destino"
@@ -119,7 +122,7 @@ dispositivos)
         soquete)
             python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' \
                 "$execucao/funcionario.dat" 2>/dev/null || {
-                echo "pulado: $caso (sem python3 ou sem soquetes)"
+                pulados+=("$destino (sem python3 ou sem soquetes)")
                 continue
             }
             ;;
@@ -128,7 +131,7 @@ dispositivos)
             head -c 65536 /dev/urandom >"$trabalho/bloco"
             cp "$trabalho/bloco" "$trabalho/bloco.antes"
             loop=$(losetup -f --show "$trabalho/bloco" 2>/dev/null) || {
-                echo "pulado: $caso (losetup não pode criar um dispositivo aqui)"
+                pulados+=("$destino (losetup não pode criar um dispositivo aqui)")
                 continue
             }
             ln -s "$loop" "$execucao/funcionario.dat"
@@ -152,6 +155,7 @@ dispositivos)
         confere_status 1
         tem_texto "$saida" $'Erro ao abrir arquivo\n' || reprova "saída: $(cat "$saida")"
     done
+    [ ${#pulados[@]} -eq 0 ] || pula "as outras linhas passaram; sem ${pulados[*]}"
     ;;
 
 descritor_fechado)
