@@ -61,16 +61,16 @@ disco_cheio)
     monta() {
         limpa
         mount -t tmpfs -o "$1" tmpfs "$execucao" 2>/dev/null || pula "não se pode montar um tmpfs aqui"
-        # Enche o que sobra: de espaço, com um arquivo; de inodes, com vazios.
-        cat /dev/zero >"$execucao/enche" 2>/dev/null
-        for ((i = 0; i < 64; i++)); do : 2>/dev/null >"$execucao/inode.$i" || break; done
-        rm -f "$execucao"/inode.*
-        [ "${2:-}" = sem_inodes ] && for ((i = 0; i < 64; i++)); do : 2>/dev/null >"$execucao/inode.$i" || break; done
     }
+    # Enche o que sobra: de espaço, com um arquivo até não caber mais; de
+    # inodes, com arquivos vazios.
+    enche_espaco() { cat /dev/zero >"$execucao/enche" 2>/dev/null; }
+    enche_inodes() { for ((i = 0; i < 64; i++)); do : 2>/dev/null >"$execucao/vazio.$i" || break; done; }
     desmonta() { umount "$execucao"; }
 
     # Sem espaço: a gravação dos registros falha, e o arquivo fica sem nenhum.
-    monta size=4k,nr_inodes=64
+    monta size=4k
+    enche_espaco
     roda
     caso="disco cheio"
     confere_falha "Erro ao gravar arquivo"
@@ -85,19 +85,19 @@ disco_cheio)
 
     # Com dados antigos: o espaço deles, liberado ao esvaziar, recebe os
     # registros, e a execução vai até o fim.
-    monta size=8k,nr_inodes=64
-    rm "$execucao/enche"
+    monta size=8k
     poe_antigo
     head -c 4096 /dev/zero >>"$execucao/funcionario.dat"
     cp "$execucao/funcionario.dat" "$trabalho/antigo"
-    cat /dev/zero >"$execucao/enche" 2>/dev/null
+    enche_espaco
     roda
     caso="disco cheio, com dados antigos"
     confere_completa
     desmonta
 
     # Sem inodes: o arquivo não pode ser criado.
-    monta size=64k,nr_inodes=4 sem_inodes
+    monta size=64k,nr_inodes=4
+    enche_inodes
     roda
     caso="disco sem inodes"
     confere_falha "Erro ao abrir arquivo"
