@@ -24,14 +24,14 @@ cmake --workflow --preset bench >/dev/null
 medidas=build/bench
 
 if [ "$modo" = --breve ]; then
-    "$medidas/bench/registro_bench" --benchmark_min_time=0.01 | sem_aviso
+    "$medidas/bench/registro_bench" --benchmark_min_time=0.01 2>&1 | sem_aviso
     echo
     bench/execucao.sh "$medidas"
     exit
 fi
 
 "$medidas/bench/registro_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
-    --grafico="$medidas/acesso.dat" --tabela="$medidas/operacoes.md" | sem_aviso
+    --grafico="$medidas/acesso.dat" --tabela="$medidas/operacoes.md" 2>&1 | sem_aviso
 gnuplot <<GNUPLOT
 set terminal png size 640,400 font ",10"
 set output "$medidas/acesso.png"
