@@ -2,9 +2,12 @@
 
 #include "sistema.h"
 
+namespace arquivo_de_dados {
+
 namespace {
 
-enum class Conferencia { pronto, falhou, console_no_arquivo, nome_trocado };
+// Como foi cada passo da abertura de arquivo.h.
+enum class Passo { pronto, ocupado, falhou, console_no_arquivo, nome_trocado };
 
 bool mesmo_arquivo(const sistema::Identidade& um, const sistema::Identidade& outro) {
     return um.volume == outro.volume && um.indice == outro.indice;
@@ -43,89 +46,117 @@ Console console_no(const char* nome) {
     return console;
 }
 
-// Antes de mexer no arquivo aberto: confere que nenhum fluxo do console leva
-// a ele e que é um arquivo comum, trava-o (avisando, uma vez, quando é preciso
-// esperar) e confere que o nome ainda leva a ele, pois enquanto esperava
-// outro programa pode tê-lo apagado ou posto outro arquivo no lugar.
-Conferencia confere_e_trava(int descritor, const char* nome, void (*avisa_espera)(), bool& avisou,
-                            Console& console) {
-    sistema::Identidade dados{};
-    if (sistema::identifica(descritor, dados) != sistema::Consulta::achado) {
-        return Conferencia::falhou;
+// Passo 1: o nome leva a um arquivo comum, ou a nenhum, que a abertura cria.
+bool comum_ou_ausente(const char* nome) {
+    sistema::Identidade identidade{};
+    switch (sistema::identifica(nome, identidade)) {
+        case sistema::Consulta::achado:
+            return identidade.comum;
+        case sistema::Consulta::ausente:
+            return true;
+        case sistema::Consulta::falhou:
+            break;
     }
-    if (!identifica_console(dados, console)) {
-        return Conferencia::falhou;
+    return false;
+}
+
+// Passo 3, sobre o arquivo aberto, que fica identificado em dados.
+Passo confere(int descritor, sistema::Identidade& dados, Console& console) {
+    if (sistema::identifica(descritor, dados) != sistema::Consulta::achado ||
+        !identifica_console(dados, console)) {
+        return Passo::falhou;
     }
     if (console.saida_padrao || console.erro_padrao) {
-        return Conferencia::console_no_arquivo;
+        return Passo::console_no_arquivo;
     }
-    if (!dados.comum) {
-        return Conferencia::falhou;
+    return dados.comum ? Passo::pronto : Passo::falhou;
+}
+
+// Passos 4 e 5. No Windows o nome não muda enquanto o arquivo está aberto: o
+// runtime do C abre sem permitir a outros apagá-lo ou pôr outro no lugar.
+Passo trava(int descritor, const sistema::Identidade& dados, const char* nome, bool esperando) {
+    switch (sistema::trava(descritor, esperando)) {
+        case sistema::Pedido::atendido:
+            break;
+        case sistema::Pedido::ocupado:
+            return Passo::ocupado;
+        case sistema::Pedido::falhou:
+            return Passo::falhou;
     }
-    sistema::Trava trava = sistema::trava(descritor, false);
-    if (trava == sistema::Trava::ocupada) {
-        if (!avisou) {
-            avisa_espera();
-            avisou = true;
-        }
-        trava = sistema::trava(descritor, true);
-    }
-    if (trava != sistema::Trava::obtida) {
-        return Conferencia::falhou;
-    }
-    // No Windows o nome não muda enquanto o arquivo está aberto: o runtime do
-    // C abre sem permitir a outros apagá-lo ou pôr outro no lugar.
     sistema::Identidade sob_o_nome{};
     return sistema::identifica(nome, sob_o_nome) == sistema::Consulta::achado &&
                    mesmo_arquivo(sob_o_nome, dados)
-               ? Conferencia::pronto
-               : Conferencia::nome_trocado;
+               ? Passo::pronto
+               : Passo::nome_trocado;
 }
 
 }  // namespace
 
-Abertura abre_arquivo(const char* nome, void (*avisa_espera)()) {
-    sistema::ignora_sinais_de_escrita();
+Abertura abre(const char* nome, void (*avisa_espera)()) {
+    bool avisou = false;
+    const auto espera = [&] {
+        if (!avisou) {
+            avisa_espera();
+            avisou = true;
+        }
+    };
     // Outro programa pode trocar o arquivo sob o nome a cada espera; um
     // número limitado de recomeços impede que isso prenda a execução.
-    constexpr int tentativas = 10;
-    bool avisou = false;
-    for (int tentativa = 0; tentativa < tentativas; ++tentativa) {
-        const int descritor = sistema::abre_sem_esvaziar(nome);
-        if (descritor == -1) {
+    for (int recomecos = 0; recomecos < 10;) {
+        if (!comum_ou_ausente(nome)) {
             return {Resultado::falhou, nullptr, console_no(nome)};
         }
+        const sistema::Aberto aberto = sistema::abre_sem_esvaziar(nome);
+        if (aberto.pedido == sistema::Pedido::ocupado) {
+            espera();
+            sistema::pausa();
+            continue;
+        }
+        if (aberto.pedido == sistema::Pedido::falhou) {
+            return {Resultado::falhou, nullptr, console_no(nome)};
+        }
+        const int descritor = aberto.descritor;
+        sistema::Identidade dados{};
         Console console{};
-        switch (confere_e_trava(descritor, nome, avisa_espera, avisou, console)) {
-            case Conferencia::pronto:
-                break;
-            case Conferencia::nome_trocado:
-                sistema::fecha_descritor(descritor);
-                continue;
-            case Conferencia::console_no_arquivo:
-                sistema::fecha_descritor(descritor);
-                return {Resultado::console_no_arquivo, nullptr, console};
-            case Conferencia::falhou:
-                sistema::fecha_descritor(descritor);
-                return {Resultado::falhou, nullptr, console};
+        Passo passo = confere(descritor, dados, console);
+        if (passo == Passo::pronto) {
+            passo = trava(descritor, dados, nome, false);
+        }
+        if (passo == Passo::ocupado) {
+            espera();
+            passo = trava(descritor, dados, nome, true);
         }
         // O arquivo só é esvaziado quando nada mais da abertura pode falhar.
-        std::FILE* arquivo = sistema::fluxo_de(descritor);
-        if (arquivo == nullptr) {
-            sistema::fecha_descritor(descritor);
-        } else if (sistema::esvazia(descritor)) {
-            return {Resultado::aberto, arquivo, {}};
-        } else {
+        std::FILE* arquivo = passo == Passo::pronto ? sistema::fluxo_de(descritor) : nullptr;
+        if (arquivo != nullptr) {
+            if (sistema::esvazia(descritor)) {
+                return {Resultado::aberto, arquivo, {}};
+            }
             std::fclose(arquivo);
+            return {Resultado::falhou, nullptr, {}};
         }
-        return {Resultado::falhou, nullptr, {}};
+        sistema::fecha_descritor(descritor);
+        switch (passo) {
+            case Passo::nome_trocado:
+                ++recomecos;
+                continue;
+            case Passo::console_no_arquivo:
+                return {Resultado::console_no_arquivo, nullptr, console};
+            case Passo::pronto:  // o fluxo não foi criado
+            case Passo::ocupado:
+            case Passo::falhou:
+                break;
+        }
+        return {Resultado::falhou, nullptr, console};
     }
     return {Resultado::falhou, nullptr, {}};
 }
 
-bool fecha_arquivo(std::FILE* arquivo) {
+bool fecha(std::FILE* arquivo) {
     // Como o close_stream do gnulib: primeiro o erro que o fluxo já guarda.
     const bool gravado =
         std::ferror(arquivo) == 0 && std::fflush(arquivo) == 0 && sistema::leva_ao_disco(arquivo);
     return std::fclose(arquivo) == 0 && gravado;
 }
+
+}  // namespace arquivo_de_dados

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+namespace arquivo_de_dados {
+
 // Os fluxos do console que levam ao próprio arquivo de dados: nada do que o
 // programa escreve no console pode ir para eles.
 struct Console {
@@ -26,21 +28,32 @@ struct Abertura {
     Console console;     // também quando a abertura falhou
 };
 
+// Faz as escritas que falham, no arquivo ou no console, voltarem como erro,
+// não como um sinal que mata o processo (um cano sem leitor, o limite de
+// tamanho de arquivo).
+void ignora_sinais_de_escrita();
+
 // Abre o arquivo para leitura e gravação, em modo binário, criando-o se não
-// existe, e o esvazia como faria fopen com "w+b", mas só depois de conferir
-// que ele é um arquivo comum e que nenhum fluxo do console leva a ele, de
-// travá-lo até fecha_arquivo (esperando, depois de chamar avisa_espera, se
-// outro programa o tem) e de conferir que o nome ainda leva a ele. Onde o
-// sistema de arquivos não tem travas, segue sem ela. Quando algo falha, um
-// arquivo que já existia fica como estava.
-//
-// Uma escrita que falha, no arquivo ou no console, passa a voltar como erro,
-// não como um sinal que mata o processo.
-Abertura abre_arquivo(const char* nome, void (*avisa_espera)());
+// existe, e o esvazia como faria fopen com "w+b", mas só:
+//  1. se o nome não leva a outra coisa que um arquivo comum, o que se vê
+//     antes de abrir, pois abrir um FIFO ou um dispositivo já mexe nele;
+//  2. depois de abri-lo, esperando enquanto outro programa o tem de um jeito
+//     que impede a abertura;
+//  3. se nenhum fluxo do console leva a ele e se ele é mesmo um arquivo comum
+//     (o nome pode ter mudado entre 1 e 2);
+//  4. depois de travá-lo até fecha, esperando enquanto outro programa o tem
+//     travado (onde o sistema de arquivos não tem travas, segue sem elas);
+//  5. se o nome ainda leva a ele, pois enquanto esperava outro programa pode
+//     tê-lo apagado ou posto outro arquivo no lugar: então recomeça em 1.
+// Antes da primeira espera chama avisa_espera, uma vez só. Quando algo falha,
+// um arquivo que já existia fica como estava.
+Abertura abre(const char* nome, void (*avisa_espera)());
 
 // Leva ao disco o que o fluxo tem e o fecha, que fica fechado mesmo quando
 // algo falha. Falso se algo falhou, também antes: um erro que o fluxo guarda
 // de uma operação anterior conta.
-bool fecha_arquivo(std::FILE* arquivo);
+bool fecha(std::FILE* arquivo);
+
+}  // namespace arquivo_de_dados
 
 #endif

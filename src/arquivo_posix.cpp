@@ -1,5 +1,9 @@
-// As peças de sistema.h para os sistemas POSIX (Linux, macOS, os BSD).
+// As peças de sistema.h para os sistemas POSIX. Compiladas e testadas no
+// Linux (discos locais, tmpfs e um sistema de arquivos FUSE que junta as
+// travas como o NFS e o SMB); no macOS e nos BSD só se espera que compilem e
+// se comportem igual, pelo que o POSIX e as páginas de manual deles dizem.
 
+#include "arquivo.h"
 #include "sistema.h"
 
 #include <fcntl.h>
@@ -8,6 +12,12 @@
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
+
+void arquivo_de_dados::ignora_sinais_de_escrita() {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 namespace sistema {
 
@@ -35,37 +45,72 @@ int acima_dos_padrao(int descritor) {
     return acima;
 }
 
-// Repete a chamada de trava interrompida por um sinal. Um sistema de arquivos
-// sem travas (alguns de rede ou FUSE) não impede a execução.
+// Repete a chamada interrompida por um sinal. Um sistema de arquivos sem
+// travas de um tipo (alguns de rede ou FUSE) não impede a execução; qualquer
+// outro erro a impede.
 template <typename Chamada>
-Trava tenta_travar(Chamada chamada) {
+Pedido pede(Chamada chamada) {
     while (chamada() != 0) {
         if (errno == EWOULDBLOCK || errno == EAGAIN || errno == EACCES) {
-            return Trava::ocupada;
+            return Pedido::ocupado;
         }
         if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOTSUP) {
-            return Trava::obtida;
+            return Pedido::atendido;
         }
         if (errno != EINTR) {
-            return Trava::falhou;
+            return Pedido::falhou;
         }
     }
-    return Trava::obtida;
+    return Pedido::atendido;
+}
+
+// As travas que outros programas tomam: a de flock (flock(1), flock(2)) e a
+// de registro do POSIX sobre o arquivo inteiro (fcntl, lockf), que no Linux
+// não vê a outra num disco local. No NFS, no SMB e em sistemas FUSE as duas
+// são uma só tabela de travas de registro, por dono: a de registro é então a
+// de descrição de arquivo aberto (OFD), cujo dono é, como o da de flock, o
+// próprio arquivo aberto, e as duas desta execução nunca se impedem. Onde não
+// há OFD (macOS, os BSD), flock já conflita com fcntl e basta sozinha.
+int por_flock(int descritor, int operacao) {
+    return flock(descritor, operacao);
+}
+
+#ifdef F_OFD_SETLK
+int por_registro(int descritor, int operacao) {
+    struct flock inteiro {};
+    inteiro.l_type = (operacao & LOCK_UN) != 0 ? F_UNLCK : F_WRLCK;
+    inteiro.l_whence = SEEK_SET;
+    return fcntl(descritor, (operacao & LOCK_NB) != 0 ? F_OFD_SETLK : F_OFD_SETLKW, &inteiro);
+}
+constexpr int (*travas[])(int, int) = {por_flock, por_registro};
+#else
+constexpr int (*travas[])(int, int) = {por_flock};
+#endif
+
+void solta(int descritor) {
+    for (const auto tipo : travas) {
+        tipo(descritor, LOCK_UN | LOCK_NB);
+    }
 }
 
 }  // namespace
 
-void ignora_sinais_de_escrita() {
-    // Um cano sem leitor e o limite de tamanho de arquivo.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
-}
-
 // Sem O_TRUNC: o arquivo só é esvaziado depois de travado e conferido. Com
 // O_NONBLOCK, um dispositivo que faria esperar (uma porta serial, uma fita)
-// não prende a abertura; fluxo_de o tira.
-int abre_sem_esvaziar(const char* nome) {
-    return acima_dos_padrao(open(nome, O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+// não prende a abertura, e um lease a faz falhar com EWOULDBLOCK em vez de
+// esperar que o núcleo o quebre.
+Aberto abre_sem_esvaziar(const char* nome) {
+    const int descritor =
+        acima_dos_padrao(open(nome, O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+    if (descritor != -1) {
+        return {Pedido::atendido, descritor};
+    }
+    return {errno == EWOULDBLOCK ? Pedido::ocupado : Pedido::falhou, -1};
+}
+
+void pausa() {
+    const timespec intervalo{0, 50 * 1000 * 1000};
+    nanosleep(&intervalo, nullptr);
 }
 
 Consulta identifica(int descritor, Identidade& identidade) {
@@ -82,20 +127,33 @@ Consulta identifica(Padrao fluxo, Identidade& identidade) {
     return identifica(fluxo == Padrao::saida ? STDOUT_FILENO : STDERR_FILENO, identidade);
 }
 
-// As duas travas que outros programas tomam: a de flock (flock(1), flock(2))
-// e a de registro do POSIX sobre o arquivo inteiro (fcntl, lockf, os clientes
-// de NFS), que não vê a outra. Sempre nessa ordem, para que duas execuções
-// nunca esperem uma pela outra com uma trava cada.
-Trava trava(int descritor, bool esperando) {
-    const Trava por_flock =
-        tenta_travar([&] { return flock(descritor, LOCK_EX | (esperando ? 0 : LOCK_NB)); });
-    if (por_flock != Trava::obtida) {
-        return por_flock;
+// Tenta todas sem esperar; se uma está ocupada, solta as outras, espera só
+// por ela e tenta todas de novo. Quem toma as duas na ordem inversa (lockf e
+// depois flock) nunca fica com uma esperando a outra desta execução.
+Pedido trava(int descritor, bool esperando) {
+    for (;;) {
+        int (*ocupada)(int, int) = nullptr;
+        for (const auto tipo : travas) {
+            const Pedido pedido = pede([&] { return tipo(descritor, LOCK_EX | LOCK_NB); });
+            if (pedido == Pedido::falhou) {
+                return Pedido::falhou;
+            }
+            if (pedido == Pedido::ocupado) {
+                ocupada = tipo;
+                break;
+            }
+        }
+        if (ocupada == nullptr) {
+            return Pedido::atendido;
+        }
+        solta(descritor);
+        if (!esperando) {
+            return Pedido::ocupado;
+        }
+        if (pede([&] { return ocupada(descritor, LOCK_EX); }) == Pedido::falhou) {
+            return Pedido::falhou;
+        }
     }
-    struct flock inteiro {};
-    inteiro.l_type = F_WRLCK;
-    inteiro.l_whence = SEEK_SET;
-    return tenta_travar([&] { return fcntl(descritor, esperando ? F_SETLKW : F_SETLK, &inteiro); });
 }
 
 std::FILE* fluxo_de(int descritor) {

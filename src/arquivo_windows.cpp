@@ -1,11 +1,18 @@
-// As peças de sistema.h para o Windows.
+// As peças de sistema.h para o Windows. Compiladas com o MinGW-w64 e
+// testadas sob o Wine; num Windows de verdade só se espera o mesmo, pelo que
+// a documentação das chamadas diz.
 
+#include "arquivo.h"
 #include "sistema.h"
 
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
+
+void arquivo_de_dados::ignora_sinais_de_escrita() {
+    // No Windows uma escrita que falha sempre volta como erro.
+}
 
 namespace sistema {
 
@@ -31,12 +38,21 @@ Consulta identifica(HANDLE arquivo, Identidade& identidade) {
 
 }  // namespace
 
-void ignora_sinais_de_escrita() {
-    // No Windows uma escrita que falha sempre volta como erro.
+// Outro programa que tem o arquivo aberto sem partilhar a escrita (planilhas
+// e muitos editores fazem assim), ou travado, impede a abertura enquanto o
+// tem. O runtime do C guarda em _doserrno o erro do Windows.
+Aberto abre_sem_esvaziar(const char* nome) {
+    const int descritor =
+        _open(nome, _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    if (descritor != -1) {
+        return {Pedido::atendido, descritor};
+    }
+    const bool ocupado = _doserrno == ERROR_SHARING_VIOLATION || _doserrno == ERROR_LOCK_VIOLATION;
+    return {ocupado ? Pedido::ocupado : Pedido::falhou, -1};
 }
 
-int abre_sem_esvaziar(const char* nome) {
-    return _open(nome, _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+void pausa() {
+    Sleep(50);
 }
 
 Consulta identifica(int descritor, Identidade& identidade) {
@@ -64,9 +80,6 @@ Consulta identifica(const char* nome, Identidade& identidade) {
     return resultado;
 }
 
-// Só um arquivo em disco pode ser o arquivo de dados. Um console ou um cano
-// não é nenhum; um arquivo que não dá suas informações (sob o Wine, um
-// redirecionamento feito pelo shell do Linux) não tem como ser reconhecido.
 Consulta identifica(Padrao fluxo, Identidade& identidade) {
     const HANDLE console =
         GetStdHandle(fluxo == Padrao::saida ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
@@ -78,21 +91,22 @@ Consulta identifica(Padrao fluxo, Identidade& identidade) {
                                                                : Consulta::ausente;
 }
 
-Trava trava(int descritor, bool esperando) {
+// Uma trava só, que todo programa do Windows respeita.
+Pedido trava(int descritor, bool esperando) {
     OVERLAPPED inicio{};
     const DWORD modo = LOCKFILE_EXCLUSIVE_LOCK | (esperando ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
     if (LockFileEx(manipulador(descritor), modo, 0, MAXDWORD, MAXDWORD, &inicio) != 0) {
-        return Trava::obtida;
+        return Pedido::atendido;
     }
     switch (GetLastError()) {
         case ERROR_LOCK_VIOLATION:
         case ERROR_IO_PENDING:
-            return Trava::ocupada;
+            return Pedido::ocupado;
         case ERROR_NOT_SUPPORTED:
         case ERROR_INVALID_FUNCTION:
-            return Trava::obtida;
+            return Pedido::atendido;
         default:
-            return Trava::falhou;
+            return Pedido::falhou;
     }
 }
 

@@ -11,6 +11,8 @@
 #include <iterator>
 #include <new>
 
+namespace {
+
 // Os valores de um registro, nas tabelas da execução.
 struct Valores {
     std::int32_t codigo;
@@ -41,28 +43,38 @@ static_assert(fim_dos_iniciais == 5, "\"Inserindo 5 funcionários\" grava cinco 
 // vir no meio de uma linha da saída padrão: a mensagem começa então numa
 // linha nova. Se a saída padrão não aceita a mensagem, ela vai para o erro
 // padrão; um fluxo que é o próprio arquivo de dados nunca a recebe.
+enum class Fluxo { saida_padrao, erro_padrao };
+enum class Linha { propria, nova };
+
 struct Falha {
     const char* texto;
-    bool no_erro_padrao;
-    bool em_linha_nova;
+    Fluxo fluxo;
+    Linha linha;
 };
 
-constexpr Falha erro_ao_abrir{"Erro ao abrir arquivo", false, false};
-constexpr Falha erro_ao_gravar{"Erro ao gravar arquivo", false, true};
-constexpr Falha erro_ao_ler{"Erro ao ler arquivo", false, true};
-constexpr Falha memoria_insuficiente{"Memória insuficiente", false, true};
-constexpr Falha saida_no_arquivo{"A saída padrão é o próprio funcionario.dat", true, false};
-constexpr Falha erro_no_arquivo{"O erro padrão é o próprio funcionario.dat", false, false};
-constexpr Falha erro_na_saida_padrao{"Erro ao escrever na saída padrão", true, false};
+constexpr Falha erro_ao_abrir{"Erro ao abrir arquivo", Fluxo::saida_padrao, Linha::propria};
+constexpr Falha erro_ao_gravar{"Erro ao gravar arquivo", Fluxo::saida_padrao, Linha::nova};
+constexpr Falha erro_ao_ler{"Erro ao ler arquivo", Fluxo::saida_padrao, Linha::nova};
+constexpr Falha memoria_insuficiente{"Memória insuficiente", Fluxo::saida_padrao, Linha::nova};
+constexpr Falha saida_no_arquivo{"A saída padrão é o próprio funcionario.dat", Fluxo::erro_padrao,
+                                 Linha::propria};
+constexpr Falha erro_no_arquivo{"O erro padrão é o próprio funcionario.dat", Fluxo::saida_padrao,
+                                Linha::propria};
+constexpr Falha erro_na_saida_padrao{"Erro ao escrever na saída padrão", Fluxo::erro_padrao,
+                                     Linha::propria};
 
 // Não é falha: a execução espera e depois segue.
 constexpr const char* esperando_o_arquivo = "Esperando outro programa liberar o funcionario.dat...";
 
-[[noreturn]] static void termina(const Falha& falha, Console no_arquivo = {}) {
-    const bool na_saida = !falha.no_erro_padrao && !no_arquivo.saida_padrao &&
-                          std::fputs(falha.em_linha_nova ? "\n" : "", stdout) >= 0 &&
-                          std::puts(falha.texto) >= 0 && std::fflush(stdout) == 0 &&
-                          std::ferror(stdout) == 0;
+// A mensagem na saída padrão, que a aceitou toda?
+bool escreve_na_saida(const Falha& falha) {
+    return std::fputs(falha.linha == Linha::nova ? "\n" : "", stdout) >= 0 &&
+           std::puts(falha.texto) >= 0 && std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+}
+
+[[noreturn]] void termina(const Falha& falha, arquivo_de_dados::Console no_arquivo = {}) {
+    const bool na_saida =
+        falha.fluxo == Fluxo::saida_padrao && !no_arquivo.saida_padrao && escreve_na_saida(falha);
     if (!na_saida && !no_arquivo.erro_padrao) {
         std::fprintf(stderr, "%s\n", falha.texto);
     }
@@ -71,15 +83,23 @@ constexpr const char* esperando_o_arquivo = "Esperando outro programa liberar o 
     std::_Exit(EXIT_FAILURE);
 }
 
+// Como o close_stdout do gnulib: primeiro o erro que a saída já guarda,
+// depois o fechamento, pois um sistema de arquivos de rede ou FUSE pode
+// acusar só nele uma escrita que não coube.
+bool fecha_saida_padrao() {
+    const bool escrita = std::ferror(stdout) == 0;
+    return std::fclose(stdout) == 0 && escrita;
+}
+
 // A busca descarrega o que estava pendente: uma gravação que falhou aparece
 // aqui.
-static void posiciona(std::FILE* arquivo, int indice) {
+void posiciona(std::FILE* arquivo, int indice) {
     if (std::fseek(arquivo, static_cast<long>(indice) * tamanho(), SEEK_SET) != 0) {
         termina(erro_ao_gravar);
     }
 }
 
-static void salva_valores(const Valores& valores, std::FILE* arquivo) {
+void salva_valores(const Valores& valores, std::FILE* arquivo) {
     salva(*funcionario(valores.codigo, valores.nome, valores.cpf, valores.data_nascimento,
                        valores.salario),
           arquivo);
@@ -90,7 +110,7 @@ static void salva_valores(const Valores& valores, std::FILE* arquivo) {
 
 // Mostra o registro na posição atual, que esta execução gravou: se ele não
 // volta, perdeu-se.
-static void mostra_gravado(std::FILE* arquivo) {
+void mostra_gravado(std::FILE* arquivo) {
     const auto registro = le(arquivo);
     if (registro == nullptr) {
         termina(erro_ao_ler);
@@ -98,12 +118,12 @@ static void mostra_gravado(std::FILE* arquivo) {
     imprime(*registro);
 }
 
-static void mostra(std::FILE* arquivo, int indice) {
+void mostra(std::FILE* arquivo, int indice) {
     posiciona(arquivo, indice);
     mostra_gravado(arquivo);
 }
 
-static void insere_5_funcionarios(std::FILE* arquivo) {
+void insere_5_funcionarios(std::FILE* arquivo) {
     std::fputs("Inserindo 5 funcionários no arquivo...", stdout);
     for (const Valores& valores : iniciais) {
         salva_valores(valores, arquivo);
@@ -115,7 +135,7 @@ static void insere_5_funcionarios(std::FILE* arquivo) {
 
 // Lista os registros que a execução gravou até aqui, e só eles: o que outro
 // programa acrescente depois deles não é mostrado.
-static void le_funcionarios(std::FILE* arquivo, int gravados) {
+void le_funcionarios(std::FILE* arquivo, int gravados) {
     std::fputs("\n\nLendo funcionários do arquivo...\n\n", stdout);
     // Volta ao início como rewind, mas com o resultado examinado.
     posiciona(arquivo, 0);
@@ -124,30 +144,34 @@ static void le_funcionarios(std::FILE* arquivo, int gravados) {
     }
 }
 
-static void le_segundo_funcionario(std::FILE* arquivo) {
+void le_segundo_funcionario(std::FILE* arquivo) {
     std::fputs("\n\nLendo segundo funcionário do arquivo...\n\n", stdout);
     mostra(arquivo, segundo);
 }
 
-static void adiciona_funcionario(std::FILE* arquivo) {
+void adiciona_funcionario(std::FILE* arquivo) {
     std::fputs("\n\nAdicionando funcionário no final do arquivo...\n\n", stdout);
     posiciona(arquivo, fim_dos_iniciais);
     salva_valores(adicional, arquivo);
     mostra(arquivo, fim_dos_iniciais);
 }
 
-static void sobrescreve_quarto_funcionario(std::FILE* arquivo) {
+void sobrescreve_quarto_funcionario(std::FILE* arquivo) {
     std::fputs("\n\nSobrescrevendo quarto funcionário do arquivo...\n\n", stdout);
     posiciona(arquivo, quarto);
     salva_valores(substituto, arquivo);
     mostra(arquivo, quarto);
 }
 
+}  // namespace
+
 int main() {
     std::set_new_handler([] { termina(memoria_insuficiente); });
+    arquivo_de_dados::ignora_sinais_de_escrita();
 
-    const Abertura abertura =
-        abre_arquivo("funcionario.dat", [] { std::fprintf(stderr, "%s\n", esperando_o_arquivo); });
+    using arquivo_de_dados::Resultado;
+    const arquivo_de_dados::Abertura abertura = arquivo_de_dados::abre(
+        "funcionario.dat", [] { std::fprintf(stderr, "%s\n", esperando_o_arquivo); });
     switch (abertura.resultado) {
         case Resultado::aberto:
             break;
@@ -164,11 +188,11 @@ int main() {
     adiciona_funcionario(arquivo);
     sobrescreve_quarto_funcionario(arquivo);
     le_funcionarios(arquivo, fim_dos_iniciais + 1);
-    if (!fecha_arquivo(arquivo)) {
+    if (!arquivo_de_dados::fecha(arquivo)) {
         termina(erro_ao_gravar);
     }
-
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    // O arquivo já está completo e no disco.
+    if (!fecha_saida_padrao()) {
         termina(erro_na_saida_padrao);
     }
     return EXIT_SUCCESS;

@@ -113,12 +113,12 @@ dispositivos)
     # Uma linha que não pode ser montada não impede as outras, mas o caso
     # todo fica como pulado, com o motivo.
     pulados=()
-    for destino in /dev/null /dev/zero /dev/full fifo soquete bloco; do
+    for destino in /dev/null /dev/zero /dev/full fifo fifo_com_leitor fifo_com_escritor soquete bloco; do
         limpa
         caso="dispositivos, $destino"
         case $destino in
         /dev/*) ln -s "$destino" "$execucao/funcionario.dat" ;;
-        fifo) mkfifo "$execucao/funcionario.dat" ;;
+        fifo*) mkfifo "$execucao/funcionario.dat" ;;
         soquete)
             python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' \
                 "$execucao/funcionario.dat" 2>/dev/null || {
@@ -143,11 +143,35 @@ dispositivos)
             exec 8<>"$execucao/funcionario.dat"
             flock -x 8
         fi
+        # Quem espera o FIFO do outro lado continua esperando: o programa não
+        # o abriu.
+        case $destino in
+        fifo_com_leitor) cat "$execucao/funcionario.dat" >"$trabalho/lido" & ;;
+        fifo_com_escritor) echo "linha de antes" >"$execucao/funcionario.dat" & ;;
+        esac
+        outro_pid=${!:-}
         roda
         if [ "$destino" = fifo ]; then
             read -r -t 0.1 -N 1 -u 8 && reprova "o programa escreveu no FIFO"
             exec 8<&-
         fi
+        case $destino in
+        fifo_com_leitor | fifo_com_escritor)
+            sleep 0.1
+            kill -0 "$outro_pid" 2>/dev/null || reprova "o outro lado do FIFO parou de esperar"
+            ;;
+        esac
+        case $destino in
+        fifo_com_leitor)
+            echo "linha de depois" >"$execucao/funcionario.dat"
+            wait "$outro_pid"
+            tem_texto "$trabalho/lido" $'linha de depois\n' || reprova "o leitor leu: $(cat "$trabalho/lido")"
+            ;;
+        fifo_com_escritor)
+            tem_texto <(cat "$execucao/funcionario.dat") $'linha de antes\n' || reprova "a linha do escritor se perdeu"
+            wait "$outro_pid" || reprova "o escritor falhou"
+            ;;
+        esac
         if [ "$destino" = bloco ]; then
             losetup -d "$loop"
             cmp -s "$trabalho/bloco" "$trabalho/bloco.antes" || reprova "o dispositivo de bloco mudou"
@@ -173,20 +197,34 @@ descritor_fechado)
 
 sem_travas)
     # Um sistema de arquivos sem travas, de um tipo ou do outro, não impede a
-    # execução. A primeira chamada fcntl da execução é a trava de registro.
+    # execução; qualquer outro erro de uma trava a impede, na abertura. A
+    # primeira chamada fcntl da execução é a trava de registro.
     precisa strace
-    # (fcntl64 em x86 de 32 bits).
-    for chamada in flock fcntl,fcntl64; do
-        for erro in ENOLCK EOPNOTSUPP; do
-            limpa
-            caso="sem_travas, $chamada com $erro"
-            roda "${sob_strace[@]}" -o "$trabalho/rastro" -e trace=flock,fcntl,fcntl64 \
-                -e inject=$chamada:error=$erro:when=1
-            confere_completa
-            primeira=$(grep -m 1 -E "^(${chamada/,/|})\(" "$trabalho/rastro")
-            [[ $primeira == *LOCK_EX*$erro* || $primeira == *F_SETLK*$erro* ]] ||
-                reprova "a falha não caiu na trava: $primeira"
-        done
+    # chamada (fcntl64 em x86 de 32 bits) | erro | desfecho
+    formas=(
+        "flock|ENOLCK|completa" "flock|EOPNOTSUPP|completa" "flock|EIO|abertura" "flock|EINVAL|abertura"
+        "fcntl,fcntl64|ENOLCK|completa" "fcntl,fcntl64|EOPNOTSUPP|completa"
+        "fcntl,fcntl64|EIO|abertura" "fcntl,fcntl64|EINVAL|abertura"
+    )
+    for linha in "${formas[@]}"; do
+        IFS='|' read -r chamada erro desfecho <<<"$linha"
+        limpa
+        poe_antigo
+        caso="sem_travas, $chamada com $erro"
+        roda "${sob_strace[@]}" -o "$trabalho/rastro" -e trace=flock,fcntl,fcntl64 \
+            -e inject=$chamada:error=$erro:when=1
+        primeira=$(grep -m 1 -E "^(${chamada/,/|})\(" "$trabalho/rastro")
+        [[ $primeira == *LOCK_EX*$erro* || $primeira == *F_OFD_SETLK*$erro* ]] ||
+            reprova "a falha não caiu na trava: $primeira"
+        case $desfecho in
+        completa) confere_completa ;;
+        abertura)
+            confere_status 1
+            tem_texto "$saida" $'Erro ao abrir arquivo\n' || reprova "saída: $(cat "$saida")"
+            [ ! -s "$erros" ] || reprova "erro padrão: $(cat "$erros")"
+            confere_intocado "a trava falhou"
+            ;;
+        esac
     done
     ;;
 
@@ -236,6 +274,130 @@ sys.stdin.read()' "$execucao/funcionario.dat" "$trabalho/pronto" ;;
             tem_texto "$erros" "$esperando" || reprova "erro padrão: $(cat "$erros")"
         done
     done
+
+    # Outro programa que espera, ou que quebra a espera desta execução:
+    #   ordem_inversa  toma a trava de registro e, depois, a de flock: cada
+    #                  lado com uma e esperando a outra seria um impasse
+    #   lease          um lease de leitura (delegação do nfsd, oplock do
+    #                  Samba), que ele solta um pouco depois de lhe pedirem
+    #   trocas         põe outro arquivo travado sob o nome três vezes
+    #                  enquanto a execução espera: o aviso sai uma vez só
+    for dono in ordem_inversa lease trocas; do
+        limpa
+        poe_antigo
+        caso="travas, $dono"
+        rm -f "$trabalho/pronto"
+        python3 -c 'import fcntl, os, signal, sys, time
+nome, pronto, dono = sys.argv[1:]
+avisa = lambda: open(pronto, "w").write("pronto\n")
+if dono == "ordem_inversa":
+    arquivo = os.open(nome, os.O_RDWR)
+    fcntl.lockf(arquivo, fcntl.LOCK_EX)
+    avisa()
+    time.sleep(0.5)
+    fcntl.flock(arquivo, fcntl.LOCK_EX)
+elif dono == "lease":
+    pedido = []
+    signal.signal(signal.SIGIO, lambda *_: pedido.append(1))
+    arquivo = os.open(nome, os.O_RDONLY)
+    fcntl.fcntl(arquivo, fcntl.F_SETLEASE, fcntl.F_RDLCK)
+    avisa()
+    while not pedido:
+        time.sleep(0.01)
+    time.sleep(0.3)
+    fcntl.fcntl(arquivo, fcntl.F_SETLEASE, fcntl.F_UNLCK)
+else:
+    arquivo = os.open(nome, os.O_RDWR)
+    fcntl.lockf(arquivo, fcntl.LOCK_EX)
+    avisa()
+    for troca in range(3):
+        time.sleep(0.3)
+        novo = os.open(nome + ".novo", os.O_RDWR | os.O_CREAT | os.O_TRUNC)
+        fcntl.lockf(novo, fcntl.LOCK_EX)
+        os.rename(nome + ".novo", nome)
+        os.close(arquivo)
+        arquivo = novo
+    time.sleep(0.3)' "$execucao/funcionario.dat" "$trabalho/pronto" "$dono" &
+        dono_pid=$!
+        espera_texto "$trabalho/pronto" $'pronto\n' || reprova "o dono não tomou o arquivo"
+        roda "${padrao[@]}"
+        wait "$dono_pid" || reprova "o dono falhou"
+        confere_status 0
+        cmp -s "$saida" "$saida_completa" || reprova "a saída difere da execução normal"
+        confere_dados_completos
+        tem_texto "$erros" "$esperando" || reprova "erro padrão: $(cat "$erros")"
+    done
+    ;;
+
+rede)
+    # Um sistema de arquivos FUSE com as travas do NFS e do SMB (flock é uma
+    # trava de registro, por dono, na mesma tabela) e em que fechar a saída
+    # acusa ENOSPC, como na cota cheia de um servidor.
+    [ -n "${MODELO_DE_REDE:-}" ] || pula "sem o modelo de sistema de arquivos de rede (libfuse3-dev)"
+    [ -e /dev/fuse ] || pula "não há /dev/fuse"
+    precisa flock
+    precisa python3
+    limpa
+    montagem=$trabalho/rede
+    mkdir "$montagem"
+    "$MODELO_DE_REDE" "$montagem" saida.cheia 2>"$trabalho/modelo.log" &
+    modelo_pid=$!
+    desmonta() {
+        umount "$montagem" 2>/dev/null || fusermount3 -u "$montagem" 2>/dev/null
+        wait "$modelo_pid" 2>/dev/null
+    }
+    trap 'desmonta; rm -rf "$trabalho"' EXIT
+    for ((i = 0; i < 250; i++)); do
+        mountpoint -q "$montagem" && break
+        kill -0 "$modelo_pid" 2>/dev/null || pula "o FUSE não monta aqui: $(cat "$trabalho/modelo.log")"
+        sleep 0.02
+    done
+    mountpoint -q "$montagem" || pula "o FUSE não montou em 5 s"
+    execucao=$montagem
+
+    # Primeiro o modelo: o flock de um programa impede o lockf de outro.
+    caso="rede, o modelo"
+    : >"$execucao/funcionario.dat"
+    flock -n "$execucao/funcionario.dat" python3 -c 'import fcntl, sys
+try:
+    fcntl.lockf(open(sys.argv[1], "r+"), fcntl.LOCK_EX | fcntl.LOCK_NB)
+except OSError:
+    sys.exit(0)
+sys.exit(1)' "$execucao/funcionario.dat" || reprova "no modelo, flock e lockf não se veem"
+
+    caso="rede, sozinha"
+    roda timeout 5
+    confere_completa
+
+    # Outro programa tem o arquivo, com uma trava de cada tipo.
+    for dono in flock lockf; do
+        caso="rede, $dono"
+        rm -f "$trabalho/pronto"
+        case $dono in
+        flock) flock "$execucao/funcionario.dat" sh -c 'echo pronto >"$1"; sleep 0.5' - "$trabalho/pronto" ;;
+        lockf) python3 -c 'import fcntl, sys, time
+arquivo = open(sys.argv[1], "r+")
+fcntl.lockf(arquivo, fcntl.LOCK_EX)
+open(sys.argv[2], "w").write("pronto\n")
+time.sleep(0.5)' "$execucao/funcionario.dat" "$trabalho/pronto" ;;
+        esac &
+        dono_pid=$!
+        espera_texto "$trabalho/pronto" $'pronto\n' || reprova "o dono não travou o arquivo"
+        roda "${padrao[@]}"
+        wait "$dono_pid"
+        confere_status 0
+        cmp -s "$saida" "$saida_completa" || reprova "a saída difere da execução normal"
+        confere_dados_completos
+        tem_texto "$erros" "$esperando" || reprova "erro padrão: $(cat "$erros")"
+    done
+
+    # A saída padrão num arquivo cujo fechamento acusa ENOSPC.
+    caso="rede, saída que não coube"
+    (cd "$execucao" && timeout 20 "${padrao[@]}" bash -c 'exec "$0" >saida.cheia' "$programa") 2>"$erros"
+    status=$?
+    confere_status 1
+    tem_texto "$erros" $'Erro ao escrever na saída padrão\n' || reprova "erro padrão: $(cat "$erros")"
+    confere_dados_completos
     ;;
 
 limite_de_tamanho)
