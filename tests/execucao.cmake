@@ -3,8 +3,8 @@
 #
 #   -DPROGRAMA=  o executável       -DEMULADOR= o emulador, partes separadas por |
 #   -DCASO=      novo, existente, argumentos ou diretorio; no Windows também
-#                saida_no_arquivo, erro_no_arquivo, travado e saida_em_outro,
-#                pelo lançador
+#                saida_no_arquivo, erro_no_arquivo, travado, aberto_por_outro e
+#                saida_em_outro, pelo lançador
 #   -DLANCADOR=  o lançador dos testes do Windows (tests/lancador.cpp)
 #   -DDIRETORIO= onde rodar          -DESPERADO= diretório dos arquivos esperados
 #   -DQUEBRA=    LF ou CRLF: como o console da plataforma quebra as linhas
@@ -24,7 +24,8 @@ elseif(NOT CASO STREQUAL "novo")
     file(WRITE "${DIRETORIO}/funcionario.dat" "${antigo}")
 endif()
 # O lançador acha o programa no diretório atual.
-set(modos_do_lancador saida_no_arquivo saida erro_no_arquivo erro travado trava saida_em_outro outro)
+set(modos_do_lancador
+    saida_no_arquivo saida erro_no_arquivo erro travado trava aberto_por_outro aberto saida_em_outro outro)
 list(FIND modos_do_lancador "${CASO}" i)
 if(i GREATER_EQUAL 0)
     math(EXPR i "${i} + 1")
@@ -59,7 +60,7 @@ elseif(CASO STREQUAL "erro_no_arquivo")
 else()
     set(status_esperado 0)
     set(saida_esperada "${saida_completa}")
-    if(CASO STREQUAL "travado")
+    if(CASO MATCHES "^(travado|aberto_por_outro)$")
         set(erros_esperados "Esperando outro programa liberar o funcionario.dat...\n")
     endif()
 endif()

@@ -1,16 +1,19 @@
 // Lançador dos testes do Windows: roda o programa com o funcionario.dat do
-// diretório atual no lugar de um fluxo do console, ou com ele travado por
-// outro processo, o que um redirecionamento feito pelo shell do Linux sob o
-// Wine não permite (o programa não recebe as informações do arquivo).
+// diretório atual no lugar de um fluxo do console, ou tomado por outro
+// processo, o que um redirecionamento feito pelo shell do Linux sob o Wine
+// não permite (o programa não recebe as informações do arquivo).
 //
 //   lancador saida PROGRAMA   a saída padrão do programa é o arquivo
 //   lancador erro PROGRAMA    o erro padrão do programa é o arquivo
 //   lancador outro PROGRAMA   a saída padrão do programa é outro arquivo em
 //                             disco, no mesmo volume; no fim, o lançador a
 //                             copia para a sua
-//   lancador trava PROGRAMA   o arquivo travado até o programa dizer que
-//                             espera; confere que, enquanto isso, nada saiu
-//                             e o arquivo não mudou; então o solta
+//   lancador trava PROGRAMA   o arquivo travado (LockFileEx) até o programa
+//                             dizer que espera; confere que, enquanto isso,
+//                             nada saiu e o arquivo não mudou; então o solta
+//   lancador aberto PROGRAMA  o mesmo, com o arquivo aberto sem partilhar a
+//                             escrita, como uma planilha o tem, em vez de
+//                             travado
 //
 // Sai com o código do programa, ou com 2 se algo do próprio lançador falhou,
 // dizendo o quê no erro padrão.
@@ -25,11 +28,11 @@
     std::exit(2);
 }
 
-static HANDLE abre(const char* nome, bool herdavel) {
+static HANDLE abre(const char* nome, bool herdavel,
+                   DWORD partilha = FILE_SHARE_READ | FILE_SHARE_WRITE) {
     SECURITY_ATTRIBUTES herda{sizeof herda, nullptr, herdavel ? TRUE : FALSE};
-    const HANDLE arquivo =
-        CreateFileA(nome, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &herda,
-                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE arquivo = CreateFileA(nome, GENERIC_READ | GENERIC_WRITE, partilha, &herda,
+                                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (arquivo == INVALID_HANDLE_VALUE) {
         falha("não abriu um arquivo");
     }
@@ -66,13 +69,23 @@ static PROCESS_INFORMATION inicia(const char* programa, HANDLE saida, HANDLE err
     inicio.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     inicio.hStdOutput = saida;
     inicio.hStdError = erro;
-    std::string linha = programa;
-    PROCESS_INFORMATION processo{};
-    if (CreateProcessA(programa, linha.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &inicio,
-                       &processo) == 0) {
-        falha("não iniciou o programa");
+    // Sob o Wine, com outros processos começando ao mesmo tempo,
+    // CreateProcess às vezes falha com ERROR_INTERNAL_ERROR: de novo, um
+    // pouco depois, algumas vezes.
+    for (int tentativa = 1;; ++tentativa) {
+        std::string linha = programa;
+        PROCESS_INFORMATION processo{};
+        if (CreateProcessA(programa, linha.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                           &inicio, &processo) != 0) {
+            return processo;
+        }
+        const DWORD erro = GetLastError();
+        if (tentativa == 10 || erro == ERROR_FILE_NOT_FOUND || erro == ERROR_PATH_NOT_FOUND ||
+            erro == ERROR_BAD_EXE_FORMAT || erro == ERROR_ACCESS_DENIED) {
+            falha("não iniciou o programa");
+        }
+        Sleep(100 * static_cast<DWORD>(tentativa));
     }
-    return processo;
 }
 
 static int espera(const PROCESS_INFORMATION& processo) {
@@ -88,11 +101,15 @@ static void escreve(DWORD fluxo, const std::string& texto) {
               nullptr);
 }
 
-static int com_o_arquivo_travado(const char* programa) {
-    const HANDLE dados = abre("funcionario.dat", false);
+// O arquivo tomado, travado ou aberto sem partilhar a escrita, enquanto o
+// programa espera.
+static int com_o_arquivo_tomado(const char* programa, bool travado) {
+    const HANDLE dados = abre("funcionario.dat", false,
+                              travado ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ);
     const std::string antes = conteudo(dados);
     OVERLAPPED inicio{};
-    if (LockFileEx(dados, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &inicio) == 0) {
+    if (travado &&
+        LockFileEx(dados, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &inicio) == 0) {
         falha("não travou funcionario.dat");
     }
     // Os canos da saída e do erro padrão: a ponta que o lançador lê e a que o
@@ -125,7 +142,9 @@ static int com_o_arquivo_travado(const char* programa) {
     if (conteudo(dados) != antes) {
         falha("o programa mexeu no arquivo travado");
     }
-    UnlockFileEx(dados, 0, MAXDWORD, MAXDWORD, &inicio);
+    if (travado) {
+        UnlockFileEx(dados, 0, MAXDWORD, MAXDWORD, &inicio);
+    }
     CloseHandle(dados);
 
     const std::string texto = le_tudo(saida);
@@ -138,12 +157,12 @@ static int com_o_arquivo_travado(const char* programa) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "uso: lancador saida|erro|trava PROGRAMA\n");
+        std::fprintf(stderr, "uso: lancador saida|erro|outro|trava|aberto PROGRAMA\n");
         return 2;
     }
     const std::string modo = argv[1];
-    if (modo == "trava") {
-        return com_o_arquivo_travado(argv[2]);
+    if (modo == "trava" || modo == "aberto") {
+        return com_o_arquivo_tomado(argv[2], modo == "trava");
     }
     if (modo != "saida" && modo != "erro" && modo != "outro") {
         falha("modo desconhecido");
