@@ -2,30 +2,73 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
 using Bytes = std::vector<unsigned char>;
 
+namespace {
+
+#ifdef _WIN32
+int cria_exclusivo(const char* nome) {
+    return _open(nome, _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+std::FILE* fluxo_de(int descritor) {
+    return _fdopen(descritor, "w+b");
+}
+int processo() {
+    return _getpid();
+}
+#else
+int cria_exclusivo(const char* nome) {
+    return open(nome, O_RDWR | O_CREAT | O_EXCL, 0600);
+}
+std::FILE* fluxo_de(int descritor) {
+    return fdopen(descritor, "w+b");
+}
+int processo() {
+    return getpid();
+}
+#endif
+
+}  // namespace
+
 // Um arquivo temporário aberto como o programa abre o seu: leitura e
-// gravação, binário. No Windows, tmpfile pode falhar quando outro processo
-// de teste, em paralelo, cria o arquivo do mesmo nome ao mesmo tempo; de novo,
-// ele tenta outro nome.
+// gravação, binário. O nome, do processo e da ordem do arquivo nele, é criado
+// com exclusividade: dois processos de teste em paralelo nunca ficam com o
+// mesmo arquivo, o que o tmpfile do msvcrt sob o Wine não garante (ele
+// apaga o nome que tirou e o abre de novo sem O_EXCL).
 struct Arquivo {
     std::FILE* fluxo = nullptr;
+    std::string nome;
     Arquivo() {
-        for (int tentativa = 0; tentativa < 10 && fluxo == nullptr; ++tentativa) {
-            fluxo = std::tmpfile();
-        }
+        static int criados = 0;
+        nome =
+            (std::filesystem::temp_directory_path() /
+             ("funcionario_test." + std::to_string(processo()) + "." + std::to_string(++criados)))
+                .string();
+        const int descritor = cria_exclusivo(nome.c_str());
+        EXPECT_NE(descritor, -1) << nome;
+        fluxo = descritor == -1 ? nullptr : fluxo_de(descritor);
         EXPECT_NE(fluxo, nullptr);
     }
     ~Arquivo() {
         if (fluxo != nullptr) {
             std::fclose(fluxo);
+            std::remove(nome.c_str());
         }
     }
     Arquivo(const Arquivo&) = delete;
