@@ -9,6 +9,7 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
+#include <cstdlib>
 
 void arquivo_de_dados::ignora_sinais_de_escrita() {
     // No Windows uma escrita que falha sempre volta como erro.
