@@ -6,9 +6,11 @@
 # normal, feito aqui: uma chamada que o programa ou a biblioteca do C passe a
 # fazer entra sem que ninguém a acrescente. Cada execução parte de um
 # funcionario.dat antigo e deve terminar com código 0 e tudo exato; ou com
-# código 1, uma mensagem do programa e só registros corretos no arquivo (o
-# antigo intacto, se a falha foi na abertura); ou numa falha do carregador
-# antes de o programa começar. As execuções se repartem pelos núcleos.
+# código 1, uma mensagem do programa no seu lugar e só registros corretos no
+# arquivo (o antigo intacto, se a falha foi na abertura). As chamadas de
+# antes da primeira do programa (o carregador, a preparação da biblioteca do
+# C) não se fazem falhar: elas testariam a biblioteca, não o programa. As
+# execuções se repartem pelos núcleos.
 #
 # Uso: chamadas.sh PROGRAMA DIRETORIO_ESPERADO
 # No ambiente, BIBLIOTECA_SEM_BUFFER: a biblioteca para LD_PRELOAD que tira o
@@ -25,36 +27,25 @@ erros_a_mais=(
 # As que não se fazem falhar: a que começa o processo e a que o termina.
 fora=" execve exit_group "
 
-# Uma execução com a falha CHAMADA:ERRO:QUANDO:BUFFER:PARTIDA; diz o código de
-# saída. PARTIDA diz que a falha vem antes de o programa começar, no
-# carregador ou na preparação da biblioteca do C, que podem terminar o
-# processo do seu jeito (uma mensagem própria, um sinal): então basta que nada
-# tenha ido para a saída e que o arquivo antigo esteja intacto.
+# Uma execução com a falha CHAMADA:ERRO:QUANDO:BUFFER; diz o código de saída.
 executa() {
-    local chamada erro quando buffer partida opcoes=()
-    IFS=: read -r chamada erro quando buffer partida <<<"$1"
+    local chamada erro quando buffer opcoes=()
+    IFS=: read -r chamada erro quando buffer <<<"$1"
     [ "$buffer" = sem ] && opcoes=(-E "LD_PRELOAD=$BIBLIOTECA_SEM_BUFFER")
     limpa
     poe_antigo
     roda "${sob_strace[@]}" -o /dev/null -e trace="$chamada" \
         -e inject="$chamada:error=$erro:when=$quando" "${opcoes[@]}"
     caso="$chamada falha com $erro em when=$quando, $buffer buffer"
-    # A biblioteca que o carregador não abriu: a execução segue com buffer.
-    sed -i "/^ERROR: ld.so: object '.*' from LD_PRELOAD cannot be preloaded/d" "$erros"
-    # Com todas as escritas falhando, nem a mensagem sai. Quando não se sabe
-    # qual arquivo um fluxo do console é, nada vai para ele, que pode ser o
-    # próprio funcionario.dat.
-    local faltar=
+    # Com as escritas falhando, a mensagem pode ir para o erro padrão, ou nem
+    # sair. Quando não se sabe qual arquivo um fluxo do console é, nada vai
+    # para ele, que pode ser o próprio funcionario.dat.
+    local atingido=
     case $chamada in
-    write) [ "$quando" = "${quando%+}" ] || faltar=sim ;;
-    fstat | newfstatat | statx | fstat64 | fstatat64) faltar=sim ;;
+    write) atingido=escritas ;;
+    fstat | newfstatat | statx | fstat64 | fstatat64) atingido=console ;;
     esac
-    if [ "$partida" = sim ] && [ "$status" -ne 0 ] && [ ! -s "$saida" ]; then
-        confere_intocado "a execução não começou"
-        echo "código $status, antes do programa"
-        return
-    fi
-    confere_desfecho "$faltar"
+    confere_desfecho "$atingido"
     echo "código $status"
 }
 
@@ -95,13 +86,13 @@ for buffer in com sem; do
         for linha in "${erros_a_mais[@]}"; do
             [ "${linha%%:*}" = "$chamada" ] && erros+=" ${linha#*:}"
         done
+        ((ocorrencias > antes)) || continue
         for erro in $erros; do
-            for ((n = 1; n <= ocorrencias; n++)); do
-                partida=$( ((n <= antes)) && echo sim)
-                pedidas+=("$chamada:$erro:$n:$buffer:$partida" "$chamada:$erro:$n+:$buffer:$partida")
+            for ((n = antes + 1; n <= ocorrencias; n++)); do
+                pedidas+=("$chamada:$erro:$n:$buffer" "$chamada:$erro:$n+:$buffer")
             done
         done
-        echo "$chamada, $buffer buffer: $ocorrencias ocorrências, $antes antes do programa ($erros)"
+        echo "$chamada, $buffer buffer: $((ocorrencias - antes)) do programa, depois de $antes ($erros)"
     done < <(nomes <"$trabalho/rastro" | sort | uniq -c)
 done
 
@@ -113,5 +104,4 @@ execucoes=$(grep -c '^código' "$trabalho/codigos")
 [ "$execucoes" -eq "${#pedidas[@]}" ] || reprova "$execucoes execuções de ${#pedidas[@]}"
 contagem() { grep -c "^$1\$" "$trabalho/codigos"; }
 echo "ok: $execucoes execuções com uma falha provocada;" \
-    "código 0: $(contagem 'código 0'), código 1: $(contagem 'código 1')," \
-    "antes do programa: $(contagem 'código [0-9]*, antes do programa')"
+    "código 0: $(contagem 'código 0'), código 1: $(contagem 'código 1')"

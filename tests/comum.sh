@@ -8,7 +8,7 @@
 #   poe_antigo                            um funcionario.dat antigo em $execucao
 #   roda [PREFIXO...]                     roda em $execucao; $status, $saida, $erros
 #   roda_sem_saida [PREFIXO...]           o mesmo, com a saída padrão fechada
-#   confere_desfecho [mensagens_podem_faltar]   o que uma execução com falha pode deixar
+#   confere_desfecho [escritas|console]   o que uma execução com falha pode deixar
 #   confere_falha MENSAGEM                código 1 com MENSAGEM, e só registros corretos
 
 # Os tamanhos dos textos em bytes, não em caracteres.
@@ -46,6 +46,19 @@ prepara() {
     dados_finais=$esperado/funcionario.dat
     # Os estados pelos quais o arquivo passa: cinco registros; seis; o quarto
     # trocado (o final).
+    # Onde a execução normal pode parar antes de uma falha no meio dela, em
+    # bytes da saída: depois do primeiro título, de cada título seguinte (com
+    # as duas quebras de linha dele), de cada registro mostrado (a fileira de
+    # asteriscos que o fecha) e no fim.
+    paradas=" $(
+        # Os títulos terminam em "arquivo...": o primeiro sem quebra de linha.
+        grep -abo 'arquivo\.\.\.' "$saida_completa" | cut -d: -f1 |
+            awk 'NR == 1 { print $1 + 10; next } { print $1 + 12 }'
+        grep -abo 'Salário: [0-9.]*' "$saida_completa" |
+            while IFS=: read -r inicio texto; do echo $((inicio + ${#texto} + 1 + 46)); done
+        tamanho "$saida_completa"
+    ) "
+    paradas=${paradas//$'\n'/ }
     cinco=$esperado/cinco_registros.dat
     seis=$trabalho/seis.dat
     cat "$cinco" >"$seis"
@@ -160,11 +173,16 @@ mensagem_no_fim() {
 
 # O que uma execução pode deixar quando uma chamada ao sistema falha: código 0
 # com tudo exato; ou código 1 com uma das mensagens do programa e só registros
-# corretos no arquivo; ou uma falha do carregador antes de o programa
-# começar. Com $1 não vazio, a mensagem pode faltar (as escritas falhavam).
-# A mensagem vista fica em $mensagem.
+# corretos no arquivo. Uma falha no meio da execução deixa na saída padrão
+# exatamente a saída normal até onde ela parou (uma de $paradas) e a mensagem
+# numa linha nova, com o erro padrão vazio; uma falha na abertura deixa só a
+# mensagem e o arquivo antigo intacto. Com $1 não vazio, a falha também pode
+# ter atingido o console, e a mensagem pode ter ido para o erro padrão ou
+# faltar: "escritas" (as escritas falhavam) ou "console" (os fluxos do
+# console não puderam ser identificados, e nada vai para eles). A mensagem
+# vista fica em $mensagem.
 confere_desfecho() {
-    local mensagens_podem_faltar=${1:-} onde antes=$trabalho/antes
+    local console_atingido=${1:-} onde antes=$trabalho/antes
     mensagem=
     case $status in
     0)
@@ -172,12 +190,6 @@ confere_desfecho() {
         return
         ;;
     1) ;;
-    127)
-        grep -q "error while loading shared libraries" "$erros" ||
-            reprova "código 127 sem falha do carregador: $(cat "$erros")"
-        confere_intocado "o carregador falhou"
-        return
-        ;;
     *) reprova "código de saída $status (sinal ou travamento)" ;;
     esac
 
@@ -191,7 +203,7 @@ confere_desfecho() {
         [ -n "$mensagem" ] && [ "$(wc -l <"$erros")" -eq 1 ] || reprova "erro padrão: $(cat "$erros")"
     fi
     if [ -z "$mensagem" ]; then
-        [ -n "$mensagens_podem_faltar" ] || reprova "código 1 sem mensagem"
+        [ -n "$console_atingido" ] || reprova "código 1 sem mensagem"
         # Parou na abertura, sem ter onde escrever a mensagem.
         [ -s "$saida" ] || [ -s "$erros" ] || ! intocado || return 0
     fi
@@ -199,10 +211,12 @@ confere_desfecho() {
     case $mensagem in
     "Erro ao escrever na saída padrão")
         # Só a saída padrão falhou: o arquivo foi até o fim.
+        [ "$onde" = erro ] || reprova "\"$mensagem\" na saída padrão"
         confere_dados_completos
         return
         ;;
     "Erro ao abrir arquivo")
+        [ "$onde" = saida ] || [ -n "$console_atingido" ] || reprova "\"$mensagem\" no erro padrão"
         [ "$onde" = erro ] || tem_texto "$saida" "$mensagem"$'\n' ||
             reprova "texto antes de \"$mensagem\""
         confere_intocado "a abertura falhou"
@@ -211,10 +225,13 @@ confere_desfecho() {
     esac
     cp "$saida" "$antes"
     if [ "$onde" = saida ] && [ -n "$mensagem" ]; then
-        # Uma falha no meio da execução: a mensagem começa numa linha nova.
         head -c $(($(tamanho "$saida") - ${#mensagem} - 2)) "$saida" >"$antes"
+        [[ $paradas == *" $(tamanho "$antes") "* ]] ||
+            reprova "a saída antes de \"$mensagem\" para fora de um título ou registro ($(tamanho "$antes") bytes)"
         tail -c $((${#mensagem} + 2)) "$saida" | head -c 1 | cmp -s - <(printf '\n') ||
             reprova "\"$mensagem\" não começa numa linha nova"
+    elif [ -n "$mensagem" ] && [ "$console_atingido" != escritas ]; then
+        reprova "\"$mensagem\" no erro padrão, com a saída padrão aceitando texto"
     fi
     prefixo "$antes" "$saida_completa" || reprova "a saída antes da falha não é a da execução normal"
     confere_dados_parciais

@@ -183,9 +183,31 @@ dispositivos)
     ;;
 
 descritor_fechado)
+    # Cada fluxo padrão fechado, e os três: o arquivo nunca fica no número de
+    # um deles, e o texto que iria para um fluxo fechado se perde sem que
+    # nada mais mude.
+    #   redirecionamentos | código | saída | erro padrão
+    e="Erro ao escrever na saída padrão"
+    formas=("<&-|0|completa|" ">&-|1||$e" "2>&-|0|completa|" "<&- >&- 2>&-|1||")
+    for linha in "${formas[@]}"; do
+        IFS='|' read -r redirecionamentos codigo saida_esperada erro_esperado <<<"$linha"
+        limpa
+        caso="descritor_fechado, $redirecionamentos"
+        roda_com "$redirecionamentos"
+        confere_status "$codigo"
+        if [ "$saida_esperada" = completa ]; then
+            cmp -s "$saida" "$saida_completa" || reprova "a saída difere da execução normal"
+        else
+            [ ! -s "$saida" ] || reprova "saída padrão: $(cat "$saida")"
+        fi
+        tem_texto "$erros" "${erro_esperado:+$erro_esperado$'\n'}" || reprova "erro padrão: $(cat "$erros")"
+        confere_dados_completos
+    done
+
     # Com a saída padrão fechada, o arquivo não pode ficar no descritor 1;
     # se não há como tirá-lo de lá, a execução para, e diz por quê.
     precisa strace
+    caso="descritor_fechado, sem como sair do descritor 1"
     limpa
     poe_antigo
     roda_sem_saida "${sob_strace[@]}" -o /dev/null -e trace=fcntl,fcntl64 \
