@@ -27,13 +27,15 @@
 
 #include "funcionario.h"
 
-static std::unique_ptr<Funcionario> exemplo() {
+namespace {
+
+std::unique_ptr<Funcionario> exemplo() {
     return funcionario(3, "Mônica", "222.222.222-22", "02/02/1980", 1000.0);
 }
 
 // Um arquivo de dados com o número de registros dado, criado uma vez e
 // reaproveitado.
-static std::FILE* arquivo_com(std::int64_t registros) {
+std::FILE* arquivo_com(std::int64_t registros) {
     static std::map<std::int64_t, std::FILE*> arquivos;
     std::FILE*& arquivo = arquivos[registros];
     if (arquivo == nullptr) {
@@ -53,7 +55,7 @@ static std::FILE* arquivo_com(std::int64_t registros) {
     return arquivo;
 }
 
-static void pico_de_memoria(benchmark::State& estado) {
+void pico_de_memoria(benchmark::State& estado) {
     rusage uso{};
     getrusage(RUSAGE_SELF, &uso);
     estado.counters["pico_kib"] = static_cast<double>(uso.ru_maxrss);
@@ -63,7 +65,7 @@ static void pico_de_memoria(benchmark::State& estado) {
 // pequeno.
 constexpr std::int64_t volta_a_cada = 10000;
 
-static void fwrite_bloco(benchmark::State& estado) {
+void fwrite_bloco(benchmark::State& estado) {
     std::FILE* arquivo = std::tmpfile();
     unsigned char bloco[88] = {1};
     std::int64_t n = 0;
@@ -77,7 +79,7 @@ static void fwrite_bloco(benchmark::State& estado) {
 }
 BENCHMARK(fwrite_bloco);
 
-static void salva_registro(benchmark::State& estado) {
+void salva_registro(benchmark::State& estado) {
     std::FILE* arquivo = std::tmpfile();
     const auto registro = exemplo();
     std::int64_t n = 0;
@@ -91,7 +93,7 @@ static void salva_registro(benchmark::State& estado) {
 }
 BENCHMARK(salva_registro);
 
-static void fread_bloco(benchmark::State& estado) {
+void fread_bloco(benchmark::State& estado) {
     std::FILE* arquivo = arquivo_com(volta_a_cada);
     unsigned char bloco[88];
     for (auto _ : estado) {
@@ -104,7 +106,7 @@ static void fread_bloco(benchmark::State& estado) {
 }
 BENCHMARK(fread_bloco);
 
-static void le_registro(benchmark::State& estado) {
+void le_registro(benchmark::State& estado) {
     std::FILE* arquivo = arquivo_com(volta_a_cada);
     for (auto _ : estado) {
         auto registro = le(arquivo);
@@ -117,7 +119,7 @@ static void le_registro(benchmark::State& estado) {
 }
 BENCHMARK(le_registro);
 
-static void imprime_registro(benchmark::State& estado) {
+void imprime_registro(benchmark::State& estado) {
     std::FILE* nulo = std::fopen("/dev/null", "w");
     if (nulo == nullptr) {
         std::abort();
@@ -142,7 +144,7 @@ private:
     std::uniform_int_distribution<std::int64_t> distribuicao_;
 };
 
-static void le_posicionado(benchmark::State& estado) {
+void le_posicionado(benchmark::State& estado) {
     const std::int64_t registros = estado.range(0);
     std::FILE* arquivo = arquivo_com(registros);
     Sorteio sorteio(registros);
@@ -155,7 +157,7 @@ static void le_posicionado(benchmark::State& estado) {
 }
 BENCHMARK(le_posicionado)->RangeMultiplier(100)->Range(100, 1000000);
 
-static void le_sequencial(benchmark::State& estado) {
+void le_sequencial(benchmark::State& estado) {
     const std::int64_t registros = estado.range(0);
     std::FILE* arquivo = arquivo_com(registros);
     Sorteio sorteio(registros);
@@ -172,7 +174,7 @@ static void le_sequencial(benchmark::State& estado) {
 BENCHMARK(le_sequencial)->RangeMultiplier(100)->Range(100, 1000000);
 
 // Um número com vírgula decimal, como o README os escreve.
-static std::string com_virgula(double valor, int casas) {
+std::string com_virgula(double valor, int casas) {
     char texto[32];
     std::snprintf(texto, sizeof texto, "%.*f", casas, valor);
     std::string resultado = texto;
@@ -181,7 +183,7 @@ static std::string com_virgula(double valor, int casas) {
 }
 
 // Um tempo com três algarismos significativos, na unidade que lhe cabe.
-static std::string tempo(double ns) {
+std::string tempo(double ns) {
     const char* unidade = "ns";
     for (const char* maior : {"µs", "ms", "s"}) {
         if (ns < 1000) {
@@ -285,6 +287,8 @@ private:
     std::map<std::string, double> ns_;
     std::map<std::string, bool> medianas_;
 };
+
+}  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

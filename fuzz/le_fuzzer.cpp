@@ -12,14 +12,16 @@
 
 #include "funcionario.h"
 
-static void exige(bool condicao) {
+namespace {
+
+void exige(bool condicao) {
     if (!condicao) {
         std::abort();
     }
 }
 
 template <std::size_t N>
-static std::string texto_do_campo(const char (&campo)[N]) {
+std::string texto_do_campo(const char (&campo)[N]) {
     const void* zero = std::memchr(campo, 0, N);
     const std::size_t largura =
         zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - campo) : N;
@@ -27,7 +29,7 @@ static std::string texto_do_campo(const char (&campo)[N]) {
 }
 
 // O bloco impresso num fluxo próprio, do começo, e relido inteiro.
-static std::string impresso(const Funcionario& registro) {
+std::string impresso(const Funcionario& registro) {
     static std::FILE* const saida = std::tmpfile();
     exige(saida != nullptr);
     std::rewind(saida);
@@ -40,7 +42,7 @@ static std::string impresso(const Funcionario& registro) {
     return texto;
 }
 
-static void confere_impressao(const Funcionario& registro) {
+void confere_impressao(const Funcionario& registro) {
     const std::string asteriscos(46, '*');
     const std::string inicio =
         asteriscos + "\nFuncionario de código " + std::to_string(registro.codigo) +
@@ -53,13 +55,15 @@ static void confere_impressao(const Funcionario& registro) {
     exige(texto.compare(texto.size() - fim.size(), fim.size(), fim) == 0);
 }
 
-static std::FILE* arquivo_com(const std::uint8_t* dados, std::size_t tamanho_dados) {
+std::FILE* arquivo_com(const std::uint8_t* dados, std::size_t tamanho_dados) {
     std::FILE* arquivo = std::tmpfile();
     exige(arquivo != nullptr);
     exige(tamanho_dados == 0 || std::fwrite(dados, 1, tamanho_dados, arquivo) == tamanho_dados);
     std::rewind(arquivo);
     return arquivo;
 }
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho_dados) {
     const auto largura = static_cast<std::size_t>(tamanho());

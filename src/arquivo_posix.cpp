@@ -109,7 +109,7 @@ Aberto abre_sem_esvaziar(const char* nome) {
 }
 
 void pausa() {
-    const timespec intervalo{0, 50 * 1000 * 1000};
+    const timespec intervalo{0, 50'000'000};  // 50 ms
     nanosleep(&intervalo, nullptr);
 }
 

@@ -17,17 +17,19 @@ extern "C" void* __libc_calloc(std::size_t itens, std::size_t tamanho);
 extern "C" void* __libc_realloc(void* antigo, std::size_t tamanho);
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
-static bool ativa = false;
-static unsigned long alvo = 0;
-static unsigned long contagem = 0;
+namespace {
 
-__attribute__((constructor)) static void inicia() {
+bool ativa = false;
+unsigned long alvo = 0;
+unsigned long contagem = 0;
+
+__attribute__((constructor)) void inicia() {
     const char* valor = std::getenv("FALHA_NA_ALOCACAO");
     alvo = valor != nullptr ? std::strtoul(valor, nullptr, 10) : 0;
     ativa = true;
 }
 
-__attribute__((destructor)) static void encerra() {
+__attribute__((destructor)) void encerra() {
     ativa = false;
     const char* destino = std::getenv("CONTAGEM_DE_ALOCACOES");
     if (destino == nullptr) {
@@ -44,12 +46,14 @@ __attribute__((destructor)) static void encerra() {
     close(descritor);
 }
 
-static bool falha_agora() {
+bool falha_agora() {
     if (!ativa) {
         return false;
     }
     return ++contagem == alvo;
 }
+
+}  // namespace
 
 // Os parâmetros têm os nomes das declarações da glibc.
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)

@@ -44,22 +44,22 @@ int processo() {
 }
 #endif
 
-}  // namespace
-
 // Um arquivo temporário aberto como o programa abre o seu: leitura e
 // gravação, binário. O nome, do processo e da ordem do arquivo nele, é criado
 // com exclusividade: dois processos de teste em paralelo nunca ficam com o
 // mesmo arquivo, o que o tmpfile do msvcrt sob o Wine não garante (ele
 // apaga o nome que tirou e o abre de novo sem O_EXCL).
+std::string nome_temporario() {
+    static int criados = 0;
+    const std::string nome =
+        "funcionario_test." + std::to_string(processo()) + "." + std::to_string(++criados);
+    return (std::filesystem::temp_directory_path() / nome).string();
+}
+
 struct Arquivo {
+    std::string nome = nome_temporario();
     std::FILE* fluxo = nullptr;
-    std::string nome;
     Arquivo() {
-        static int criados = 0;
-        nome =
-            (std::filesystem::temp_directory_path() /
-             ("funcionario_test." + std::to_string(processo()) + "." + std::to_string(++criados)))
-                .string();
         const int descritor = cria_exclusivo(nome.c_str());
         EXPECT_NE(descritor, -1) << nome;
         fluxo = descritor == -1 ? nullptr : fluxo_de(descritor);
@@ -90,13 +90,13 @@ struct Arquivo {
     }
 };
 
-static Bytes texto(const char* texto, std::size_t largura) {
+Bytes texto(const char* texto, std::size_t largura) {
     Bytes bytes(largura, 0);
     std::memcpy(bytes.data(), texto, std::strlen(texto));
     return bytes;
 }
 
-static Bytes junta(std::initializer_list<Bytes> partes) {
+Bytes junta(std::initializer_list<Bytes> partes) {
     Bytes tudo;
     for (const Bytes& parte : partes) {
         tudo.insert(tudo.end(), parte.begin(), parte.end());
@@ -104,26 +104,26 @@ static Bytes junta(std::initializer_list<Bytes> partes) {
     return tudo;
 }
 
-static Bytes imagem(const Funcionario& registro) {
+Bytes imagem(const Funcionario& registro) {
     Arquivo arquivo;
     salva(registro, arquivo.fluxo);
     return arquivo.conteudo();
 }
 
-static std::uint64_t bits(double valor) {
+std::uint64_t bits(double valor) {
     std::uint64_t resultado = 0;
     std::memcpy(&resultado, &valor, sizeof resultado);
     return resultado;
 }
 
-static double de_bits(std::uint64_t valor) {
+double de_bits(std::uint64_t valor) {
     double resultado = 0;
     std::memcpy(&resultado, &valor, sizeof resultado);
     return resultado;
 }
 
 // Imagem do registro (1, "Lia", "000.000.000-00", "01/01/1980", 3000.0).
-static const Bytes imagem_lia = junta({
+const Bytes imagem_lia = junta({
     {0x01, 0x00, 0x00, 0x00},
     texto("Lia", 50),
     texto("000.000.000-00", 15),
@@ -131,9 +131,11 @@ static const Bytes imagem_lia = junta({
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x70, 0xA7, 0x40},
 });
 
-static std::unique_ptr<Funcionario> lia() {
+std::unique_ptr<Funcionario> lia() {
     return funcionario(1, "Lia", "000.000.000-00", "01/01/1980", 3000.0);
 }
+
+}  // namespace
 
 TEST(Formato, ImagemDeUmRegistroConhecido) {
     EXPECT_EQ(imagem(*lia()), imagem_lia);
@@ -265,8 +267,10 @@ TEST(Gravacao, NoFimCresceUmRegistroNoMeioSubstituiNoLugar) {
     EXPECT_EQ(arquivo.conteudo(), junta({primeiro, imagem_lia, terceiro}));
 }
 
+namespace {
+
 // O bloco que imprime escreve num fluxo próprio, relido byte a byte.
-static std::string impresso(std::initializer_list<const Funcionario*> registros) {
+std::string impresso(std::initializer_list<const Funcionario*> registros) {
     Arquivo saida;
     for (const Funcionario* registro : registros) {
         imprime(*registro, saida.fluxo);
@@ -275,11 +279,13 @@ static std::string impresso(std::initializer_list<const Funcionario*> registros)
     return std::string(bytes.begin(), bytes.end());
 }
 
-static std::string impresso(const Funcionario& registro) {
+std::string impresso(const Funcionario& registro) {
     return impresso({&registro});
 }
 
-static const std::string asteriscos(46, '*');
+const std::string asteriscos(46, '*');
+
+}  // namespace
 
 TEST(Impressao, BlocoDeUmRegistro) {
     EXPECT_EQ(impresso(*lia()), asteriscos +

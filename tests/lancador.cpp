@@ -23,13 +23,14 @@
 #include <cstdlib>
 #include <string>
 
-[[noreturn]] static void falha(const char* o_que) {
+namespace {
+
+[[noreturn]] void falha(const char* o_que) {
     std::fprintf(stderr, "lancador: %s (erro %lu)\n", o_que, GetLastError());
     std::exit(2);
 }
 
-static HANDLE abre(const char* nome, bool herdavel,
-                   DWORD partilha = FILE_SHARE_READ | FILE_SHARE_WRITE) {
+HANDLE abre(const char* nome, bool herdavel, DWORD partilha = FILE_SHARE_READ | FILE_SHARE_WRITE) {
     SECURITY_ATTRIBUTES herda{sizeof herda, nullptr, herdavel ? TRUE : FALSE};
     const HANDLE arquivo = CreateFileA(nome, GENERIC_READ | GENERIC_WRITE, partilha, &herda,
                                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -39,7 +40,7 @@ static HANDLE abre(const char* nome, bool herdavel,
     return arquivo;
 }
 
-static std::string le_tudo(HANDLE de) {
+std::string le_tudo(HANDLE de) {
     std::string texto;
     char pedaco[4096];
     DWORD lidos = 0;
@@ -49,12 +50,12 @@ static std::string le_tudo(HANDLE de) {
     return texto;
 }
 
-static std::string conteudo(HANDLE dados) {
+std::string conteudo(HANDLE dados) {
     SetFilePointer(dados, 0, nullptr, FILE_BEGIN);
     return le_tudo(dados);
 }
 
-static void cano(HANDLE& leitura, HANDLE& escrita) {
+void cano(HANDLE& leitura, HANDLE& escrita) {
     SECURITY_ATTRIBUTES herda{sizeof herda, nullptr, TRUE};
     if (CreatePipe(&leitura, &escrita, &herda, 1 << 16) == 0) {
         falha("não criou um cano");
@@ -62,7 +63,7 @@ static void cano(HANDLE& leitura, HANDLE& escrita) {
     SetHandleInformation(leitura, HANDLE_FLAG_INHERIT, 0);
 }
 
-static PROCESS_INFORMATION inicia(const char* programa, HANDLE saida, HANDLE erro) {
+PROCESS_INFORMATION inicia(const char* programa, HANDLE saida, HANDLE erro) {
     STARTUPINFOA inicio{};
     inicio.cb = sizeof inicio;
     inicio.dwFlags = STARTF_USESTDHANDLES;
@@ -79,23 +80,23 @@ static PROCESS_INFORMATION inicia(const char* programa, HANDLE saida, HANDLE err
                            &inicio, &processo) != 0) {
             return processo;
         }
-        const DWORD erro = GetLastError();
-        if (tentativa == 10 || erro == ERROR_FILE_NOT_FOUND || erro == ERROR_PATH_NOT_FOUND ||
-            erro == ERROR_BAD_EXE_FORMAT || erro == ERROR_ACCESS_DENIED) {
+        const DWORD motivo = GetLastError();
+        if (tentativa == 10 || motivo == ERROR_FILE_NOT_FOUND || motivo == ERROR_PATH_NOT_FOUND ||
+            motivo == ERROR_BAD_EXE_FORMAT || motivo == ERROR_ACCESS_DENIED) {
             falha("não iniciou o programa");
         }
         Sleep(100 * static_cast<DWORD>(tentativa));
     }
 }
 
-static int espera(const PROCESS_INFORMATION& processo) {
+int espera(const PROCESS_INFORMATION& processo) {
     WaitForSingleObject(processo.hProcess, INFINITE);
     DWORD codigo = 2;
     GetExitCodeProcess(processo.hProcess, &codigo);
     return static_cast<int>(codigo);
 }
 
-static void escreve(DWORD fluxo, const std::string& texto) {
+void escreve(DWORD fluxo, const std::string& texto) {
     DWORD escritos = 0;
     WriteFile(GetStdHandle(fluxo), texto.data(), static_cast<DWORD>(texto.size()), &escritos,
               nullptr);
@@ -103,7 +104,7 @@ static void escreve(DWORD fluxo, const std::string& texto) {
 
 // O arquivo tomado, travado ou aberto sem partilhar a escrita, enquanto o
 // programa espera.
-static int com_o_arquivo_tomado(const char* programa, bool travado) {
+int com_o_arquivo_tomado(const char* programa, bool travado) {
     const HANDLE dados = abre("funcionario.dat", false,
                               travado ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ);
     const std::string antes = conteudo(dados);
@@ -154,6 +155,8 @@ static int com_o_arquivo_tomado(const char* programa, bool travado) {
     escreve(STD_ERROR_HANDLE, erros);
     return codigo;
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -14,6 +14,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -45,7 +46,6 @@ struct Pendente {
     fuse_req_t pedido;
     fuse_ino_t no;
     Trava trava;
-    bool de_flock;
 };
 
 std::map<fuse_ino_t, No> nos;
@@ -80,18 +80,16 @@ void responde_entrada(fuse_req_t pedido, fuse_ino_t no) {
     fuse_reply_entry(pedido, &entrada);
 }
 
-bool conflita(const Trava& uma, const Trava& outra) {
-    return uma.dono != outra.dono && (uma.escrita || outra.escrita) && uma.inicio <= outra.fim &&
-           outra.inicio <= uma.fim;
+bool conflita(const Trava& existente, const Trava& pedida) {
+    return existente.dono != pedida.dono && (existente.escrita || pedida.escrita) &&
+           existente.inicio <= pedida.fim && pedida.inicio <= existente.fim;
 }
 
 const Trava* conflito(fuse_ino_t no, const Trava& pedida) {
-    for (const Trava& trava : travas[no]) {
-        if (conflita(trava, pedida)) {
-            return &trava;
-        }
-    }
-    return nullptr;
+    const auto& lista = travas[no];
+    const auto achada = std::find_if(lista.begin(), lista.end(),
+                                     [&](const Trava& trava) { return conflita(trava, pedida); });
+    return achada == lista.end() ? nullptr : &*achada;
 }
 
 // As travas do mesmo dono no intervalo dão lugar à nova (ou somem, se ela é
@@ -107,17 +105,16 @@ void poe(fuse_ino_t no, const Trava& trava, bool soltar) {
 }
 
 void atende_pendentes() {
-    for (bool mudou = true; mudou;) {
-        mudou = false;
-        for (auto p = pendentes.begin(); p != pendentes.end(); ++p) {
-            if (conflito(p->no, p->trava) == nullptr) {
-                poe(p->no, p->trava, false);
-                fuse_reply_err(p->pedido, 0);
-                pendentes.erase(p);
-                mudou = true;
-                break;
-            }
+    for (;;) {
+        const auto livre = std::find_if(pendentes.begin(), pendentes.end(), [](const Pendente& p) {
+            return conflito(p.no, p.trava) == nullptr;
+        });
+        if (livre == pendentes.end()) {
+            return;
         }
+        poe(livre->no, livre->trava, false);
+        fuse_reply_err(livre->pedido, 0);
+        pendentes.erase(livre);
     }
 }
 
@@ -126,13 +123,12 @@ void solta_de(fuse_ino_t no, bool (*deve)(const Trava&, std::uint64_t), std::uin
     atende_pendentes();
 }
 
-void interrompido(fuse_req_t pedido, void*) {
-    for (auto p = pendentes.begin(); p != pendentes.end(); ++p) {
-        if (p->pedido == pedido) {
-            pendentes.erase(p);
-            fuse_reply_err(pedido, EINTR);
-            return;
-        }
+void interrompido(fuse_req_t pedido, void* /*dados*/) {
+    const auto achado = std::find_if(pendentes.begin(), pendentes.end(),
+                                     [&](const Pendente& p) { return p.pedido == pedido; });
+    if (achado != pendentes.end()) {
+        pendentes.erase(achado);
+        fuse_reply_err(pedido, EINTR);
     }
 }
 
@@ -147,7 +143,7 @@ void pede_trava(fuse_req_t pedido, fuse_ino_t no, const Trava& trava, bool solta
     } else if (!esperar) {
         fuse_reply_err(pedido, EAGAIN);
     } else {
-        pendentes.push_back({pedido, no, trava, false});
+        pendentes.push_back({pedido, no, trava});
         fuse_req_interrupt_func(pedido, interrompido, nullptr);
     }
 }
@@ -161,7 +157,7 @@ void op_lookup(fuse_req_t pedido, fuse_ino_t pai, const char* nome) {
     responde_entrada(pedido, achado->second);
 }
 
-void op_getattr(fuse_req_t pedido, fuse_ino_t no, fuse_file_info*) {
+void op_getattr(fuse_req_t pedido, fuse_ino_t no, fuse_file_info* /*aberto*/) {
     const struct stat estado = estado_de(no);
     fuse_reply_attr(pedido, &estado, 0);
 }
@@ -211,7 +207,8 @@ void op_create(fuse_req_t pedido, fuse_ino_t pai, const char* nome, mode_t modo,
     fuse_reply_create(pedido, &entrada, aberto);
 }
 
-void op_mknod(fuse_req_t pedido, fuse_ino_t pai, const char* nome, mode_t modo, dev_t) {
+void op_mknod(fuse_req_t pedido, fuse_ino_t pai, const char* nome, mode_t modo,
+              dev_t /*dispositivo*/) {
     if (pai != FUSE_ROOT_ID || !S_ISREG(modo) || nomes.count(nome) != 0) {
         fuse_reply_err(pedido, pai != FUSE_ROOT_ID ? ENOENT : S_ISREG(modo) ? EEXIST : EPERM);
         return;
@@ -231,14 +228,14 @@ void op_open(fuse_req_t pedido, fuse_ino_t no, fuse_file_info* aberto) {
 }
 
 void op_read(fuse_req_t pedido, fuse_ino_t no, std::size_t tamanho, off_t posicao,
-             fuse_file_info*) {
+             fuse_file_info* /*aberto*/) {
     const std::string& dados = nos.at(no).dados;
     const auto inicio = std::min(static_cast<std::size_t>(posicao), dados.size());
     fuse_reply_buf(pedido, dados.data() + inicio, std::min(tamanho, dados.size() - inicio));
 }
 
 void op_write(fuse_req_t pedido, fuse_ino_t no, const char* buffer, std::size_t tamanho,
-              off_t posicao, fuse_file_info*) {
+              off_t posicao, fuse_file_info* /*aberto*/) {
     std::string& dados = nos.at(no).dados;
     const auto inicio = static_cast<std::size_t>(posicao);
     if (dados.size() < inicio + tamanho) {
@@ -262,7 +259,7 @@ void op_release(fuse_req_t pedido, fuse_ino_t no, fuse_file_info* aberto) {
     fuse_reply_err(pedido, 0);
 }
 
-void op_fsync(fuse_req_t pedido, fuse_ino_t no, int, fuse_file_info*) {
+void op_fsync(fuse_req_t pedido, fuse_ino_t no, int /*so_dados*/, fuse_file_info* /*aberto*/) {
     fuse_reply_err(pedido, nos.at(no).cheio ? ENOSPC : 0);
 }
 
@@ -278,7 +275,7 @@ void op_unlink(fuse_req_t pedido, fuse_ino_t pai, const char* nome) {
 }
 
 void op_rename(fuse_req_t pedido, fuse_ino_t pai, const char* nome, fuse_ino_t novo_pai,
-               const char* novo_nome, unsigned int) {
+               const char* novo_nome, unsigned int /*opcoes*/) {
     const auto achado = nomes.find(nome);
     if (pai != FUSE_ROOT_ID || novo_pai != FUSE_ROOT_ID || achado == nomes.end()) {
         fuse_reply_err(pedido, ENOENT);
@@ -294,8 +291,8 @@ void op_rename(fuse_req_t pedido, fuse_ino_t pai, const char* nome, fuse_ino_t n
     fuse_reply_err(pedido, 0);
 }
 
-void op_readdir(fuse_req_t pedido, fuse_ino_t, std::size_t tamanho, off_t posicao,
-                fuse_file_info*) {
+void op_readdir(fuse_req_t pedido, fuse_ino_t /*no*/, std::size_t tamanho, off_t posicao,
+                fuse_file_info* /*aberto*/) {
     std::string buffer(tamanho, '\0');
     std::size_t usado = 0;
     off_t indice = 0;
