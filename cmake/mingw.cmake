@@ -3,14 +3,9 @@
 # estaticamente: o .exe roda num Windows sem nada instalado.
 set(CMAKE_SYSTEM_NAME Windows)
 set(triplo ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32)
-set(CMAKE_C_COMPILER ${triplo}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${triplo}-g++-posix)
+set(sufixo_dos_compiladores -posix)
+include(${CMAKE_CURRENT_LIST_DIR}/cruzado.cmake)
 set(CMAKE_RC_COMPILER ${triplo}-windres)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 # O emulador prepara o prefixo do Wine na primeira vez.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine.sh)
-set(CMAKE_FIND_ROOT_PATH /usr/${triplo})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
