@@ -2,11 +2,12 @@
 # Roda os benchmarks das operações do registro e o custo de uma execução, e
 # desenha o gráfico da leitura por posição contra a sequencial. Por padrão
 # tudo fica em build/bench (tabelas em Markdown e acesso.png); com
-# --atualiza, as tabelas entram no README, entre as marcas
-# <!-- bench/roda.sh: … -->, e o gráfico em bench/acesso.png.
+# --atualiza, as tabelas entram em bench/README.md, entre as marcas
+# <!-- bench/roda.sh: … -->, e o gráfico em bench/acesso.png; nada mais
+# na árvore muda.
 #
 #   bench/roda.sh              medição completa, em build/bench
-#   bench/roda.sh --atualiza   o mesmo, e refaz o README e bench/acesso.png
+#   bench/roda.sh --atualiza   o mesmo, e refaz bench/README.md e bench/acesso.png
 #   bench/roda.sh --breve      medição curta, só para ver que tudo roda
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -52,8 +53,10 @@ echo
 bench/execucao.sh "$medidas" | tee "$medidas/execucao.md"
 
 {
-    echo "Medido em $(date +%F) por \`bench/roda.sh\` ($(uname -m), $(c++ --version | head -n 1)," \
-        "compilação Release), mediana de 3 repetições:"
+    processador=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo 2>/dev/null | head -n 1)
+    echo "Medido em $(date +%F) por \`bench/roda.sh\` numa máquina $(uname -m) de $(nproc) núcleos" \
+        "(${processador:-processador desconhecido}), $(c++ --version | head -n 1), compilação Release;" \
+        "mediana de 3 repetições:"
     echo
     cat "$medidas/operacoes.md"
 } >"$medidas/medicao.md"
@@ -70,12 +73,12 @@ awk -v medidas="$medidas" '
     }
     /^<!-- fim -->$/ { dentro = 0 }
     !dentro { print }
-' README.md >"$medidas/README.md"
+' bench/README.md >"$medidas/README.md"
 if [ "$modo" = --atualiza ]; then
-    mv "$medidas/README.md" README.md
+    cp "$medidas/README.md" bench/README.md
     cp "$medidas/acesso.png" bench/acesso.png
-    echo "README.md e bench/acesso.png refeitos"
+    echo "bench/README.md e bench/acesso.png refeitos"
 else
-    echo "tabelas em $medidas/*.md e o README com elas em $medidas/README.md;" \
+    echo "tabelas em $medidas/*.md e bench/README.md com elas em $medidas/README.md;" \
         "bench/roda.sh --atualiza os põe na árvore"
 fi

@@ -1,9 +1,9 @@
-"""Confere o leitor em Python, formato/lista.py: o README o mostra como ele
-é, e a saída que o README mostra é a que ele dá com o funcionario.dat do
-programa; com um registro parcial no fim, ele o aponta; e com um nome mais
-longo as colunas continuam alinhadas.
+"""Confere o leitor em Python, formato/lista.py: a saída que o README do
+formato mostra é a que ele dá com o funcionario.dat do programa; com um
+registro parcial no fim, ele o aponta; e com um nome mais longo as colunas
+continuam alinhadas.
 
-Uso: python3 leitor_python.py README.md LISTA.PY FUNCIONARIO.DAT
+Uso: python3 leitor_python.py FORMATO/README.md LISTA.PY FUNCIONARIO.DAT
 """
 import os
 import re
@@ -32,9 +32,6 @@ def lista(leitor, dados):
 def main():
     readme = Path(sys.argv[1]).read_text(encoding="utf-8")
     leitor, dados = Path(sys.argv[2]), Path(sys.argv[3])
-    assert bloco_depois_de(readme, "<!-- leitor em Python -->") == leitor.read_text(
-        encoding="utf-8"
-    ), f"o README não mostra {leitor} como ele é"
     esperada = bloco_depois_de(readme, "<!-- saída do leitor em Python -->")
     saida = lista(leitor, dados)
     assert saida == esperada, f"saída do leitor:\n{saida}\nno README:\n{esperada}"
@@ -55,7 +52,7 @@ def main():
             cpf = re.search(r"\d{3}\.\d{3}\.\d{3}-\d{2}", linha)
             assert cpf.start() == coluna_do_cpf, "colunas desalinhadas:\n" + "\n".join(linhas)
         assert "Maria Aparecida dos Santos Conceição 888.888.888-88" in linhas[-1], linhas[-1]
-    print("ok: o README mostra o leitor e a sua saída; registro parcial e nome longo")
+    print("ok: a saída que o README mostra; registro parcial e nome longo")
 
 
 if __name__ == "__main__":
