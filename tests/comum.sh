@@ -33,7 +33,9 @@ prefixo() {
 prepara() {
     local origem=$1 esperado=$2
     trabalho=$(mktemp -d)
-    trap 'rm -rf "$trabalho"' EXIT
+    # O que ficou em segundo plano (um dono de trava, um lado de um FIFO)
+    # não sobrevive a um teste que falhou.
+    trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$trabalho"' EXIT
     chmod 755 "$trabalho"
     programa=$trabalho/funcionario
     cp "$origem" "$programa"

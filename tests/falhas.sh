@@ -146,8 +146,8 @@ dispositivos)
         # Quem espera o FIFO do outro lado continua esperando: o programa não
         # o abriu.
         case $destino in
-        fifo_com_leitor) cat "$execucao/funcionario.dat" >"$trabalho/lido" & ;;
-        fifo_com_escritor) echo "linha de antes" >"$execucao/funcionario.dat" & ;;
+        fifo_com_leitor) cat "$execucao/funcionario.dat" >"$trabalho/lido" 2>/dev/null & ;;
+        fifo_com_escritor) (echo "linha de antes" >"$execucao/funcionario.dat") >/dev/null 2>&1 & ;;
         esac
         outro_pid=${!:-}
         roda
@@ -304,6 +304,7 @@ sys.stdin.read()' "$execucao/funcionario.dat" "$trabalho/pronto" ;;
     #                  Samba), que ele solta um pouco depois de lhe pedirem
     #   trocas         põe outro arquivo travado sob o nome três vezes
     #                  enquanto a execução espera: o aviso sai uma vez só
+    pulados=()
     for dono in ordem_inversa lease trocas; do
         limpa
         poe_antigo
@@ -322,9 +323,15 @@ elif dono == "lease":
     pedido = []
     signal.signal(signal.SIGIO, lambda *_: pedido.append(1))
     arquivo = os.open(nome, os.O_RDONLY)
-    fcntl.fcntl(arquivo, fcntl.F_SETLEASE, fcntl.F_RDLCK)
+    try:
+        fcntl.fcntl(arquivo, fcntl.F_SETLEASE, fcntl.F_RDLCK)
+    except OSError as erro:
+        open(pronto, "w").write(f"sem lease: {erro}\n")
+        sys.exit(0)
     avisa()
-    while not pedido:
+    for espera in range(2000):
+        if pedido:
+            break
         time.sleep(0.01)
     time.sleep(0.3)
     fcntl.fcntl(arquivo, fcntl.F_SETLEASE, fcntl.F_UNLCK)
@@ -341,7 +348,12 @@ else:
         arquivo = novo
     time.sleep(0.3)' "$execucao/funcionario.dat" "$trabalho/pronto" "$dono" &
         dono_pid=$!
-        espera_texto "$trabalho/pronto" $'pronto\n' || reprova "o dono não tomou o arquivo"
+        if ! espera_texto "$trabalho/pronto" $'pronto\n'; then
+            wait "$dono_pid"
+            grep -q '^sem lease' "$trabalho/pronto" 2>/dev/null || reprova "o dono não tomou o arquivo"
+            pulados+=("o lease ($(cat "$trabalho/pronto"))")
+            continue
+        fi
         roda "${padrao[@]}"
         wait "$dono_pid" || reprova "o dono falhou"
         confere_status 0
@@ -349,13 +361,14 @@ else:
         confere_dados_completos
         tem_texto "$erros" "$esperando" || reprova "erro padrão: $(cat "$erros")"
     done
+    [ ${#pulados[@]} -eq 0 ] || pula "as outras linhas passaram; sem ${pulados[*]}"
     ;;
 
 rede)
     # Um sistema de arquivos FUSE com as travas do NFS e do SMB (flock é uma
     # trava de registro, por dono, na mesma tabela) e em que fechar a saída
     # acusa ENOSPC, como na cota cheia de um servidor.
-    [ -n "${MODELO_DE_REDE:-}" ] || pula "sem o modelo de sistema de arquivos de rede (libfuse3-dev)"
+    [ -n "${MODELO_DE_REDE:-}" ] || pula "sem o modelo de sistema de arquivos de rede (libfuse3-dev, numa compilação nativa)"
     [ -e /dev/fuse ] || pula "não há /dev/fuse"
     precisa flock
     precisa python3
@@ -368,7 +381,7 @@ rede)
         umount "$montagem" 2>/dev/null || fusermount3 -u "$montagem" 2>/dev/null
         wait "$modelo_pid" 2>/dev/null
     }
-    trap 'desmonta; rm -rf "$trabalho"' EXIT
+    trap 'desmonta; kill $(jobs -p) 2>/dev/null; rm -rf "$trabalho"' EXIT
     for ((i = 0; i < 250; i++)); do
         mountpoint -q "$montagem" && break
         kill -0 "$modelo_pid" 2>/dev/null || pula "o FUSE não monta aqui: $(cat "$trabalho/modelo.log")"
