@@ -34,6 +34,15 @@ roda_com() {
     status=$?
 }
 
+# A execução disse uma vez, no erro padrão, que esperava, e depois foi até o
+# fim como a execução normal.
+confere_completa_depois_de_esperar() {
+    confere_status 0
+    cmp -s "$saida" "$saida_completa" || reprova "a saída difere da execução normal"
+    confere_dados_completos
+    tem_texto "$erros" "$esperando" || reprova "erro padrão: $(cat "$erros")"
+}
+
 # Espera até 10 s que o arquivo $1 tenha o texto $2.
 espera_texto() {
     local i
@@ -290,10 +299,7 @@ sys.stdin.read()' "$execucao/funcionario.dat" "$trabalho/pronto" ;;
             wait "$programa_pid"
             status=$?
             wait "$dono_pid"
-            confere_status 0
-            cmp -s "$saida" "$saida_completa" || reprova "a saída difere da execução normal"
-            confere_dados_completos
-            tem_texto "$erros" "$esperando" || reprova "erro padrão: $(cat "$erros")"
+            confere_completa_depois_de_esperar
         done
     done
 
@@ -356,10 +362,7 @@ else:
         fi
         roda "${padrao[@]}"
         wait "$dono_pid" || reprova "o dono falhou"
-        confere_status 0
-        cmp -s "$saida" "$saida_completa" || reprova "a saída difere da execução normal"
-        confere_dados_completos
-        tem_texto "$erros" "$esperando" || reprova "erro padrão: $(cat "$erros")"
+        confere_completa_depois_de_esperar
     done
     [ ${#pulados[@]} -eq 0 ] || pula "as outras linhas passaram; sem ${pulados[*]}"
     ;;
@@ -420,10 +423,7 @@ time.sleep(0.5)' "$execucao/funcionario.dat" "$trabalho/pronto" ;;
         espera_texto "$trabalho/pronto" $'pronto\n' || reprova "o dono não travou o arquivo"
         roda "${padrao[@]}"
         wait "$dono_pid"
-        confere_status 0
-        cmp -s "$saida" "$saida_completa" || reprova "a saída difere da execução normal"
-        confere_dados_completos
-        tem_texto "$erros" "$esperando" || reprova "erro padrão: $(cat "$erros")"
+        confere_completa_depois_de_esperar
     done
 
     # A saída padrão num arquivo cujo fechamento acusa ENOSPC.
