@@ -35,7 +35,7 @@ prepara() {
     trabalho=$(mktemp -d)
     # O que ficou em segundo plano (um dono de trava, um lado de um FIFO)
     # não sobrevive a um teste que falhou.
-    trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$trabalho"' EXIT
+    trap '{ kill $(jobs -p) || true; } 2>/dev/null; rm -rf "$trabalho"' EXIT
     chmod 755 "$trabalho"
     programa=$trabalho/funcionario
     cp "$origem" "$programa"

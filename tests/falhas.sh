@@ -384,7 +384,7 @@ rede)
         umount "$montagem" 2>/dev/null || fusermount3 -u "$montagem" 2>/dev/null
         wait "$modelo_pid" 2>/dev/null
     }
-    trap 'desmonta; kill $(jobs -p) 2>/dev/null; rm -rf "$trabalho"' EXIT
+    trap 'desmonta; { kill $(jobs -p) || true; } 2>/dev/null; rm -rf "$trabalho"' EXIT
     for ((i = 0; i < 250; i++)); do
         mountpoint -q "$montagem" && break
         kill -0 "$modelo_pid" 2>/dev/null || pula "o FUSE não monta aqui: $(cat "$trabalho/modelo.log")"
