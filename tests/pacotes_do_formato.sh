@@ -12,7 +12,7 @@ formato=$1
 instalados=$formato/node_modules/.package-lock.json
 # Duas compilações testadas ao mesmo tempo instalam uma de cada vez.
 if command -v flock >/dev/null && [ -z "${PACOTES_TRAVADOS:-}" ]; then
-    PACOTES_TRAVADOS=1 exec flock "$formato/package-lock.json" "$0" "$@"
+    PACOTES_TRAVADOS=1 exec flock "$formato/package-lock.json" bash "$0" "$@"
 fi
 if [ -f "$instalados" ] && [ "$instalados" -nt "$formato/package-lock.json" ]; then
     echo "pacotes do formato já instalados em $formato/node_modules"
