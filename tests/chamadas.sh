@@ -24,8 +24,9 @@ erros_a_mais=(
     "write:ENOSPC EINTR"
     "fsync:ENOSPC"
 )
-# As que não se fazem falhar: a que começa o processo e a que o termina.
-fora=" execve exit_group "
+# A que termina o processo não se faz falhar (a que o começa vem antes do
+# programa).
+fora=" exit_group "
 
 # Uma execução com a falha CHAMADA:ERRO:QUANDO:BUFFER; diz o código de saída.
 executa() {

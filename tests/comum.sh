@@ -48,6 +48,10 @@ prepara() {
     dados_finais=$esperado/funcionario.dat
     # Os estados pelos quais o arquivo passa: cinco registros; seis; o quarto
     # trocado (o final).
+    cinco=$esperado/cinco_registros.dat
+    seis=$trabalho/seis.dat
+    cat "$cinco" >"$seis"
+    tail -c 88 "$dados_finais" >>"$seis"
     # Onde a execução normal pode parar antes de uma falha no meio dela, em
     # bytes da saída: depois do primeiro título, de cada título seguinte (com
     # as duas quebras de linha dele), de cada registro mostrado (a fileira de
@@ -61,10 +65,6 @@ prepara() {
         tamanho "$saida_completa"
     ) "
     paradas=${paradas//$'\n'/ }
-    cinco=$esperado/cinco_registros.dat
-    seis=$trabalho/seis.dat
-    cat "$cinco" >"$seis"
-    tail -c 88 "$dados_finais" >>"$seis"
 }
 
 # O strace, com o que precisa quem roda debaixo dele: o LeakSanitizer de uma
@@ -184,7 +184,7 @@ mensagem_no_fim() {
 # console não puderam ser identificados, e nada vai para eles). A mensagem
 # vista fica em $mensagem.
 confere_desfecho() {
-    local console_atingido=${1:-} onde antes=$trabalho/antes
+    local atingido=${1:-} onde antes=$trabalho/antes
     mensagem=
     case $status in
     0)
@@ -205,7 +205,7 @@ confere_desfecho() {
         [ -n "$mensagem" ] && [ "$(wc -l <"$erros")" -eq 1 ] || reprova "erro padrão: $(cat "$erros")"
     fi
     if [ -z "$mensagem" ]; then
-        [ -n "$console_atingido" ] || reprova "código 1 sem mensagem"
+        [ -n "$atingido" ] || reprova "código 1 sem mensagem"
         # Parou na abertura, sem ter onde escrever a mensagem.
         [ -s "$saida" ] || [ -s "$erros" ] || ! intocado || return 0
     fi
@@ -218,7 +218,7 @@ confere_desfecho() {
         return
         ;;
     "Erro ao abrir arquivo")
-        [ "$onde" = saida ] || [ -n "$console_atingido" ] || reprova "\"$mensagem\" no erro padrão"
+        [ "$onde" = saida ] || [ -n "$atingido" ] || reprova "\"$mensagem\" no erro padrão"
         [ "$onde" = erro ] || tem_texto "$saida" "$mensagem"$'\n' ||
             reprova "texto antes de \"$mensagem\""
         confere_intocado "a abertura falhou"
@@ -232,7 +232,7 @@ confere_desfecho() {
             reprova "a saída antes de \"$mensagem\" para fora de um título ou registro ($(tamanho "$antes") bytes)"
         tail -c $((${#mensagem} + 2)) "$saida" | head -c 1 | cmp -s - <(printf '\n') ||
             reprova "\"$mensagem\" não começa numa linha nova"
-    elif [ -n "$mensagem" ] && [ "$console_atingido" != escritas ]; then
+    elif [ -n "$mensagem" ] && [ "$atingido" != escritas ]; then
         reprova "\"$mensagem\" no erro padrão, com a saída padrão aceitando texto"
     fi
     prefixo "$antes" "$saida_completa" || reprova "a saída antes da falha não é a da execução normal"

@@ -195,20 +195,22 @@ descritor_fechado)
     # Cada fluxo padrão fechado, e os três: o arquivo nunca fica no número de
     # um deles, e o texto que iria para um fluxo fechado se perde sem que
     # nada mais mude.
-    #   redirecionamentos | código | saída | erro padrão
+    # Sem a saída padrão, o código é 1 e só o erro padrão diz por quê, se o
+    # tem.
+    #   redirecionamentos | erro padrão esperado, ou "completa"
     e="Erro ao escrever na saída padrão"
-    formas=("<&-|0|completa|" ">&-|1||$e" "2>&-|0|completa|" "<&- >&- 2>&-|1||")
+    formas=("<&-|completa" "2>&-|completa" ">&-|$e" "<&- >&- 2>&-|")
     for linha in "${formas[@]}"; do
-        IFS='|' read -r redirecionamentos codigo saida_esperada erro_esperado <<<"$linha"
+        IFS='|' read -r redirecionamentos erro_esperado <<<"$linha"
         limpa
         caso="descritor_fechado, $redirecionamentos"
         roda_com "$redirecionamentos"
-        confere_status "$codigo"
-        if [ "$saida_esperada" = completa ]; then
-            cmp -s "$saida" "$saida_completa" || reprova "a saída difere da execução normal"
-        else
-            [ ! -s "$saida" ] || reprova "saída padrão: $(cat "$saida")"
+        if [ "$erro_esperado" = completa ]; then
+            confere_completa
+            continue
         fi
+        confere_status 1
+        [ ! -s "$saida" ] || reprova "saída padrão: $(cat "$saida")"
         tem_texto "$erros" "${erro_esperado:+$erro_esperado$'\n'}" || reprova "erro padrão: $(cat "$erros")"
         confere_dados_completos
     done
@@ -249,12 +251,7 @@ sem_travas)
             reprova "a falha não caiu na trava: $primeira"
         case $desfecho in
         completa) confere_completa ;;
-        abertura)
-            confere_status 1
-            tem_texto "$saida" $'Erro ao abrir arquivo\n' || reprova "saída: $(cat "$saida")"
-            [ ! -s "$erros" ] || reprova "erro padrão: $(cat "$erros")"
-            confere_intocado "a trava falhou"
-            ;;
+        abertura) confere_falha "Erro ao abrir arquivo" ;;
         esac
     done
     ;;
