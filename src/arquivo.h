@@ -28,11 +28,6 @@ struct Abertura {
     Console console;     // também quando a abertura falhou
 };
 
-// Faz as escritas que falham, no arquivo ou no console, voltarem como erro,
-// não como um sinal que mata o processo (um cano sem leitor, o limite de
-// tamanho de arquivo).
-void ignora_sinais_de_escrita();
-
 // Abre o arquivo para leitura e gravação, em modo binário, criando-o se não
 // existe, e o esvazia como faria fopen com "w+b", mas só:
 //  1. se o nome não leva a outra coisa que um arquivo comum, o que se vê

@@ -4,6 +4,7 @@
 
 #include "arquivo.h"
 #include "funcionario.h"
+#include "sistema.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -167,7 +168,7 @@ void sobrescreve_quarto_funcionario(std::FILE* arquivo) {
 
 int main() {
     std::set_new_handler([] { termina(memoria_insuficiente); });
-    arquivo_de_dados::ignora_sinais_de_escrita();
+    sistema::ignora_sinais_de_escrita();
 
     using arquivo_de_dados::Resultado;
     const arquivo_de_dados::Abertura abertura = arquivo_de_dados::abre(

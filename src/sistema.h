@@ -1,5 +1,5 @@
 // As peças que cada sistema dá a arquivo.cpp, que as junta numa ordem só:
-// arquivo_posix.cpp e arquivo_windows.cpp, um deles escolhido pelo CMake.
+// sistema_posix.cpp e sistema_windows.cpp, um deles escolhido pelo CMake.
 // Cada peça faz uma coisa, diz aqui tudo o que promete e não decide o que
 // vem depois.
 
@@ -37,6 +37,11 @@ struct Aberto {
     Pedido pedido;
     int descritor;  // só quando atendido
 };
+
+// Faz as escritas que falham, no arquivo ou no console, voltarem como erro,
+// não como um sinal que mata o processo (um cano sem leitor, o limite de
+// tamanho de arquivo).
+void ignora_sinais_de_escrita();
 
 // Abre o arquivo para leitura e gravação, em modo binário, criando-o se não
 // existe, sem esvaziá-lo e sem esperar: nem por um dispositivo (POSIX) nem

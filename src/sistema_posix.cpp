@@ -3,7 +3,6 @@
 // travas como o NFS e o SMB); no macOS e nos BSD só se espera que compilem e
 // se comportem igual, pelo que o POSIX e as páginas de manual deles dizem.
 
-#include "arquivo.h"
 #include "sistema.h"
 
 #include <fcntl.h>
@@ -13,11 +12,6 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
-
-void arquivo_de_dados::ignora_sinais_de_escrita() {
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
-}
 
 namespace sistema {
 
@@ -94,6 +88,11 @@ void solta(int descritor) {
 }
 
 }  // namespace
+
+void ignora_sinais_de_escrita() {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 // Sem O_TRUNC: o arquivo só é esvaziado depois de travado e conferido. Com
 // O_NONBLOCK, um dispositivo que faria esperar (uma porta serial, uma fita)

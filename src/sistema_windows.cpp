@@ -2,7 +2,6 @@
 // testadas sob o Wine; num Windows de verdade só se espera o mesmo, pelo que
 // a documentação das chamadas diz.
 
-#include "arquivo.h"
 #include "sistema.h"
 
 #include <fcntl.h>
@@ -10,10 +9,6 @@
 #include <sys/stat.h>
 #include <windows.h>
 #include <cstdlib>
-
-void arquivo_de_dados::ignora_sinais_de_escrita() {
-    // No Windows uma escrita que falha sempre volta como erro.
-}
 
 namespace sistema {
 
@@ -38,6 +33,10 @@ Consulta identifica(HANDLE arquivo, Identidade& identidade) {
 }
 
 }  // namespace
+
+void ignora_sinais_de_escrita() {
+    // No Windows uma escrita que falha sempre volta como erro.
+}
 
 // Outro programa que tem o arquivo aberto sem partilhar a escrita (planilhas
 // e muitos editores fazem assim), ou travado, impede a abertura enquanto o
