@@ -7,9 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 fontes_linux=(src/funcionario.cpp src/arquivo.cpp src/sistema_posix.cpp src/main.cpp
-    tests/falha_de_memoria.cpp tests/funcionario_test.cpp tests/sem_buffer.cpp tests/modelo_de_rede.cpp
-    fuzz/le_fuzzer.cpp)
-fontes_windows=(src/sistema_windows.cpp tests/lancador.cpp)
+    tests/ajudantes/falha_de_memoria.cpp tests/funcionario_test.cpp tests/ajudantes/sem_buffer.cpp
+    tests/ajudantes/modelo_de_rede.cpp fuzz/le_fuzzer.cpp)
+fontes_windows=(src/sistema_windows.cpp tests/ajudantes/lancador.cpp)
 
 # O clang-tidy conta, arquivo por arquivo, os avisos dos cabeçalhos do
 # sistema que ele mesmo filtra ("N warnings generated."): só ruído.

@@ -5,7 +5,7 @@
 #   -DCASO=      novo, existente, argumentos ou diretorio; no Windows também
 #                saida_no_arquivo, erro_no_arquivo, travado, aberto_por_outro e
 #                saida_em_outro, pelo lançador
-#   -DLANCADOR=  o lançador dos testes do Windows (tests/lancador.cpp)
+#   -DLANCADOR=  o lançador dos testes do Windows (tests/ajudantes/lancador.cpp)
 #   -DDIRETORIO= onde rodar          -DESPERADO= diretório dos arquivos esperados
 #   -DQUEBRA=    LF ou CRLF: como o console da plataforma quebra as linhas
 
