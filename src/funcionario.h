@@ -13,7 +13,16 @@
 //   80            8        salario          IEEE 754 binary64
 //
 // As operações trabalham na posição atual do fluxo e só a movem lendo ou
-// gravando; posicionar o fluxo é tarefa de quem as chama.
+// gravando; posicionar o fluxo é tarefa de quem as chama. O arquivo inteiro,
+// em sequência, do começo até o fim dos dados:
+//
+//   std::rewind(arquivo);
+//   while (const auto registro = le(arquivo)) {
+//       imprime(*registro);
+//   }
+//
+// E o registro k, diretamente: std::fseek(arquivo, k * tamanho(), SEEK_SET)
+// e então le ou salva.
 
 #ifndef FUNCIONARIO_H
 #define FUNCIONARIO_H

@@ -2,15 +2,13 @@
 // funcionários, lista o arquivo, lê o segundo diretamente, acrescenta um sexto
 // no fim, sobrescreve o quarto no lugar e lista tudo de novo.
 
-#include "arquivo.h"
+#include "falhas.h"
 #include "funcionario.h"
-#include "sistema.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
-#include <new>
 
 namespace {
 
@@ -38,59 +36,6 @@ constexpr int segundo = 1;
 constexpr int quarto = 3;
 constexpr int fim_dos_iniciais = static_cast<int>(std::size(iniciais));
 static_assert(fim_dos_iniciais == 5, "\"Inserindo 5 funcionários\" grava cinco registros");
-
-// Toda falha termina a execução aqui, com o código 1, e uma mensagem numa
-// linha própria no seu fluxo do console. Uma falha no meio da execução pode
-// vir no meio de uma linha da saída padrão: a mensagem começa então numa
-// linha nova. Se a saída padrão não aceita a mensagem, ela vai para o erro
-// padrão; um fluxo que é o próprio arquivo de dados nunca a recebe.
-enum class Fluxo { saida_padrao, erro_padrao };
-enum class Linha { propria, nova };
-
-struct Falha {
-    const char* texto;
-    Fluxo fluxo;
-    Linha linha;
-};
-
-constexpr Falha erro_ao_abrir{"Erro ao abrir arquivo", Fluxo::saida_padrao, Linha::propria};
-constexpr Falha erro_ao_gravar{"Erro ao gravar arquivo", Fluxo::saida_padrao, Linha::nova};
-constexpr Falha erro_ao_ler{"Erro ao ler arquivo", Fluxo::saida_padrao, Linha::nova};
-constexpr Falha memoria_insuficiente{"Memória insuficiente", Fluxo::saida_padrao, Linha::nova};
-constexpr Falha saida_no_arquivo{"A saída padrão é o próprio funcionario.dat", Fluxo::erro_padrao,
-                                 Linha::propria};
-constexpr Falha erro_no_arquivo{"O erro padrão é o próprio funcionario.dat", Fluxo::saida_padrao,
-                                Linha::propria};
-constexpr Falha erro_na_saida_padrao{"Erro ao escrever na saída padrão", Fluxo::erro_padrao,
-                                     Linha::propria};
-
-// Não é falha: a execução espera e depois segue.
-constexpr const char* esperando_o_arquivo = "Esperando outro programa liberar o funcionario.dat...";
-
-// A mensagem na saída padrão, que a aceitou toda?
-bool escreve_na_saida(const Falha& falha) {
-    return std::fputs(falha.linha == Linha::nova ? "\n" : "", stdout) >= 0 &&
-           std::puts(falha.texto) >= 0 && std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
-}
-
-[[noreturn]] void termina(const Falha& falha, arquivo_de_dados::Console no_arquivo = {}) {
-    const bool na_saida =
-        falha.fluxo == Fluxo::saida_padrao && !no_arquivo.saida_padrao && escreve_na_saida(falha);
-    if (!na_saida && !no_arquivo.erro_padrao) {
-        std::fprintf(stderr, "%s\n", falha.texto);
-    }
-    // Sem descarregar o arquivo de dados: depois de uma falha, nada mais é
-    // gravado nele.
-    std::_Exit(EXIT_FAILURE);
-}
-
-// Como o close_stdout do gnulib: primeiro o erro que a saída já guarda,
-// depois o fechamento, pois um sistema de arquivos de rede ou FUSE pode
-// acusar só nele uma escrita que não coube.
-bool fecha_saida_padrao() {
-    const bool escrita = std::ferror(stdout) == 0;
-    return std::fclose(stdout) == 0 && escrita;
-}
 
 // A busca descarrega o que estava pendente: uma gravação que falhou aparece
 // aqui.
@@ -134,8 +79,9 @@ void insere_5_funcionarios(std::FILE* arquivo) {
     }
 }
 
-// Lista os registros que a execução gravou até aqui, e só eles: o que outro
-// programa acrescente depois deles não é mostrado.
+// Conta os registros que a execução gravou em vez de ler até le voltar nulo
+// (o laço de funcionario.h), porque com "| tee -a funcionario.dat" o texto
+// desta listagem cresceria o arquivo à frente dela, e ela nunca terminaria.
 void le_funcionarios(std::FILE* arquivo, int gravados) {
     std::fputs("\n\nLendo funcionários do arquivo...\n\n", stdout);
     // Volta ao início como rewind, mas com o resultado examinado.
@@ -167,34 +113,14 @@ void sobrescreve_quarto_funcionario(std::FILE* arquivo) {
 }  // namespace
 
 int main() {
-    std::set_new_handler([] { termina(memoria_insuficiente); });
-    sistema::ignora_sinais_de_escrita();
-
-    using arquivo_de_dados::Resultado;
-    const arquivo_de_dados::Abertura abertura = arquivo_de_dados::abre(
-        "funcionario.dat", [] { std::fprintf(stderr, "%s\n", esperando_o_arquivo); });
-    switch (abertura.resultado) {
-        case Resultado::aberto:
-            break;
-        case Resultado::falhou:
-            termina(erro_ao_abrir, abertura.console);
-        case Resultado::console_no_arquivo:
-            termina(abertura.console.saida_padrao ? saida_no_arquivo : erro_no_arquivo,
-                    abertura.console);
-    }
-    std::FILE* arquivo = abertura.arquivo;
+    prepara_as_falhas();
+    std::FILE* arquivo = abre_ou_termina("funcionario.dat");
     insere_5_funcionarios(arquivo);
     le_funcionarios(arquivo, fim_dos_iniciais);
     le_segundo_funcionario(arquivo);
     adiciona_funcionario(arquivo);
     sobrescreve_quarto_funcionario(arquivo);
     le_funcionarios(arquivo, fim_dos_iniciais + 1);
-    if (!arquivo_de_dados::fecha(arquivo)) {
-        termina(erro_ao_gravar);
-    }
-    // O arquivo já está completo e no disco.
-    if (!fecha_saida_padrao()) {
-        termina(erro_na_saida_padrao);
-    }
+    fecha_ou_termina(arquivo);
     return EXIT_SUCCESS;
 }

@@ -1,0 +1,66 @@
+#include "falhas.h"
+
+#include "sistema.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// A mensagem na saída padrão, que a aceitou toda?
+bool escreve_na_saida(const Falha& falha) {
+    return std::fputs(falha.linha == Linha::nova ? "\n" : "", stdout) >= 0 &&
+           std::puts(falha.texto) >= 0 && std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+}
+
+// Como o close_stdout do gnulib: primeiro o erro que a saída já guarda,
+// depois o fechamento, pois um sistema de arquivos de rede ou FUSE pode
+// acusar só nele uma escrita que não coube.
+bool fecha_saida_padrao() {
+    const bool escrita = std::ferror(stdout) == 0;
+    return std::fclose(stdout) == 0 && escrita;
+}
+
+}  // namespace
+
+void prepara_as_falhas() {
+    std::set_new_handler([] { termina(memoria_insuficiente); });
+    sistema::ignora_sinais_de_escrita();
+}
+
+void termina(const Falha& falha, arquivo_de_dados::Console no_arquivo) {
+    const bool na_saida =
+        falha.fluxo == Fluxo::saida_padrao && !no_arquivo.saida_padrao && escreve_na_saida(falha);
+    if (!na_saida && !no_arquivo.erro_padrao) {
+        std::fprintf(stderr, "%s\n", falha.texto);
+    }
+    // Sem descarregar o arquivo de dados: depois de uma falha, nada mais é
+    // gravado nele.
+    std::_Exit(EXIT_FAILURE);
+}
+
+std::FILE* abre_ou_termina(const char* nome) {
+    using arquivo_de_dados::Resultado;
+    const arquivo_de_dados::Abertura abertura =
+        arquivo_de_dados::abre(nome, [] { std::fprintf(stderr, "%s\n", esperando_o_arquivo); });
+    switch (abertura.resultado) {
+        case Resultado::aberto:
+            break;
+        case Resultado::falhou:
+            termina(erro_ao_abrir, abertura.console);
+        case Resultado::console_no_arquivo:
+            termina(abertura.console.saida_padrao ? saida_no_arquivo : erro_no_arquivo,
+                    abertura.console);
+    }
+    return abertura.arquivo;
+}
+
+void fecha_ou_termina(std::FILE* arquivo) {
+    if (!arquivo_de_dados::fecha(arquivo)) {
+        termina(erro_ao_gravar);
+    }
+    // O arquivo já está completo e no disco.
+    if (!fecha_saida_padrao()) {
+        termina(erro_na_saida_padrao);
+    }
+}

@@ -1,0 +1,54 @@
+// Como a execução termina quando algo falha: a lista das mensagens, cada uma
+// com o seu fluxo do console e se começa numa linha nova, e termina, que a
+// escreve e sai com o código 1. Toda falha do programa passa por aqui, também
+// as da abertura e do fechamento do arquivo de dados e da saída padrão.
+
+#ifndef FALHAS_H
+#define FALHAS_H
+
+#include "arquivo.h"
+
+#include <cstdio>
+
+// Uma falha no meio da execução pode vir no meio de uma linha da saída
+// padrão: a mensagem começa então numa linha nova.
+enum class Fluxo { saida_padrao, erro_padrao };
+enum class Linha { propria, nova };
+
+struct Falha {
+    const char* texto;
+    Fluxo fluxo;
+    Linha linha;
+};
+
+constexpr Falha erro_ao_abrir{"Erro ao abrir arquivo", Fluxo::saida_padrao, Linha::propria};
+constexpr Falha erro_ao_gravar{"Erro ao gravar arquivo", Fluxo::saida_padrao, Linha::nova};
+constexpr Falha erro_ao_ler{"Erro ao ler arquivo", Fluxo::saida_padrao, Linha::nova};
+constexpr Falha memoria_insuficiente{"Memória insuficiente", Fluxo::saida_padrao, Linha::nova};
+constexpr Falha saida_no_arquivo{"A saída padrão é o próprio funcionario.dat", Fluxo::erro_padrao,
+                                 Linha::propria};
+constexpr Falha erro_no_arquivo{"O erro padrão é o próprio funcionario.dat", Fluxo::saida_padrao,
+                                Linha::propria};
+constexpr Falha erro_na_saida_padrao{"Erro ao escrever na saída padrão", Fluxo::erro_padrao,
+                                     Linha::propria};
+
+// Não é falha: a execução espera e depois segue.
+constexpr const char* esperando_o_arquivo = "Esperando outro programa liberar o funcionario.dat...";
+
+// A memória que falta termina com memoria_insuficiente, e uma escrita que
+// falha volta como erro, não como um sinal que mata o processo.
+void prepara_as_falhas();
+
+// Escreve a mensagem no seu fluxo, ou no outro se o seu não a aceita, mas
+// nunca num fluxo que leva ao arquivo de dados, e sai com o código 1, sem
+// descarregar mais nada no arquivo.
+[[noreturn]] void termina(const Falha& falha, arquivo_de_dados::Console no_arquivo = {});
+
+// O arquivo de dados aberto e vazio, ou termina com a mensagem da abertura.
+std::FILE* abre_ou_termina(const char* nome);
+
+// Fecha o arquivo, já no disco, e depois a saída padrão, conferindo os dois;
+// ou termina.
+void fecha_ou_termina(std::FILE* arquivo);
+
+#endif
