@@ -18,7 +18,7 @@ bool mesmo_arquivo(const sistema::Identidade& um, const sistema::Identidade& out
 // caso o resultado é falso.
 bool identifica_console(const sistema::Identidade& dados, Console& console) {
     bool identificados = true;
-    const auto leva = [&](sistema::Padrao fluxo) {
+    const auto leva = [&](sistema::Fluxo fluxo) {
         sistema::Identidade identidade{};
         switch (sistema::identifica(fluxo, identidade)) {
             case sistema::Consulta::achado:
@@ -31,7 +31,7 @@ bool identifica_console(const sistema::Identidade& dados, Console& console) {
         identificados = false;
         return true;
     };
-    console = {leva(sistema::Padrao::saida), leva(sistema::Padrao::erro)};
+    console = {leva(sistema::Fluxo::saida_padrao), leva(sistema::Fluxo::erro_padrao)};
     return identificados;
 }
 
@@ -72,10 +72,12 @@ Passo confere(int descritor, sistema::Identidade& dados, Console& console) {
     return dados.comum ? Passo::pronto : Passo::falhou;
 }
 
-// Passos 4 e 5. No Windows o nome não muda enquanto o arquivo está aberto: o
-// runtime do C abre sem permitir a outros apagá-lo ou pôr outro no lugar.
-Passo trava(int descritor, const sistema::Identidade& dados, const char* nome, bool esperando) {
-    switch (sistema::trava(descritor, esperando)) {
+// Passos 4 e 5: trava o arquivo e confere que o nome ainda leva a ele. No Windows o nome não muda
+// enquanto o arquivo está aberto: o runtime do C abre sem permitir a outros apagá-lo ou pôr outro
+// no lugar.
+Passo trava_sob_o_nome(int descritor, const sistema::Identidade& dados, const char* nome,
+                       sistema::Espera espera) {
+    switch (sistema::trava(descritor, espera)) {
         case sistema::Pedido::atendido:
             break;
         case sistema::Pedido::ocupado:
@@ -106,7 +108,7 @@ Abertura abre(const char* nome, void (*avisa_espera)()) {
         if (!comum_ou_ausente(nome)) {
             return {Resultado::falhou, nullptr, console_no(nome)};
         }
-        const sistema::Aberto aberto = sistema::abre_sem_esvaziar(nome);
+        const sistema::Descritor aberto = sistema::abre_sem_esvaziar(nome);
         if (aberto.pedido == sistema::Pedido::ocupado) {
             espera();
             sistema::pausa();
@@ -115,16 +117,16 @@ Abertura abre(const char* nome, void (*avisa_espera)()) {
         if (aberto.pedido == sistema::Pedido::falhou) {
             return {Resultado::falhou, nullptr, console_no(nome)};
         }
-        const int descritor = aberto.descritor;
+        const int descritor = aberto.numero;
         sistema::Identidade dados{};
         Console console{};
         Passo passo = confere(descritor, dados, console);
         if (passo == Passo::pronto) {
-            passo = trava(descritor, dados, nome, false);
+            passo = trava_sob_o_nome(descritor, dados, nome, sistema::Espera::sem_esperar);
         }
         if (passo == Passo::ocupado) {
             espera();
-            passo = trava(descritor, dados, nome, true);
+            passo = trava_sob_o_nome(descritor, dados, nome, sistema::Espera::esperando);
         }
         // O arquivo só é esvaziado quando nada mais da abertura pode falhar.
         std::FILE* arquivo = passo == Passo::pronto ? sistema::fluxo_de(descritor) : nullptr;

@@ -127,10 +127,6 @@ std::unique_ptr<Funcionario> le(std::FILE* arquivo) {
     return registro;
 }
 
-void imprime(const Funcionario& registro) {
-    imprime(registro, stdout);
-}
-
 void imprime(const Funcionario& registro, std::FILE* saida) {
     std::fputs("**********************************************", saida);
     std::fprintf(saida, "\nFuncionario de código %" PRId32, registro.codigo);

@@ -65,7 +65,6 @@ std::unique_ptr<Funcionario> le(std::FILE* arquivo);
 // asteriscos, sem quebra de linha depois da última, na saída padrão ou no
 // fluxo dado. O texto é o mesmo em toda plataforma, também para um salário
 // infinito ou NaN.
-void imprime(const Funcionario& registro);
-void imprime(const Funcionario& registro, std::FILE* saida);
+void imprime(const Funcionario& registro, std::FILE* saida = stdout);
 
 #endif

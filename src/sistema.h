@@ -24,7 +24,7 @@ enum class Consulta {
     falhou,
 };
 
-enum class Padrao { saida, erro };
+enum class Fluxo { saida_padrao, erro_padrao };
 
 // O que tentar abrir ou travar o arquivo deu.
 enum class Pedido {
@@ -33,10 +33,14 @@ enum class Pedido {
     falhou,
 };
 
-struct Aberto {
+// O que abre_sem_esvaziar deu.
+struct Descritor {
     Pedido pedido;
-    int descritor;  // só quando atendido
+    int numero;  // só quando atendido
 };
+
+// Se trava espera por outro programa.
+enum class Espera { sem_esperar, esperando };
 
 // Faz as escritas que falham, no arquivo ou no console, voltarem como erro,
 // não como um sinal que mata o processo (um cano sem leitor, o limite de
@@ -50,7 +54,7 @@ void ignora_sinais_de_escrita();
 // os oplocks do Samba tomam), que o núcleo já começou a quebrar; no Windows,
 // aberto sem partilhar a escrita, ou travado. O descritor nunca é o de um
 // fluxo padrão, mesmo que algum esteja fechado.
-Aberto abre_sem_esvaziar(const char* nome);
+Descritor abre_sem_esvaziar(const char* nome);
 
 // Espera um pouco antes de pedir de novo um arquivo ocupado.
 void pausa();
@@ -64,13 +68,13 @@ void pausa();
 // abre como arquivo em disco com informações.
 Consulta identifica(int descritor, Identidade& identidade);
 Consulta identifica(const char* nome, Identidade& identidade);
-Consulta identifica(Padrao fluxo, Identidade& identidade);
+Consulta identifica(Fluxo fluxo, Identidade& identidade);
 
 // Trava exclusiva do arquivo inteiro, de todo tipo que outros programas
 // respeitam, até o descritor ser fechado. Sem esperar: ocupado, e nenhuma
 // trava fica tomada. Esperando: só volta com todas tomadas (ou falhou), e
 // nunca tem uma trava enquanto espera por outra.
-Pedido trava(int descritor, bool esperando);
+Pedido trava(int descritor, Espera espera);
 
 // O fluxo "w+b" sobre o descritor, que passa a ser dele; no POSIX, com a
 // abertura sem O_NONBLOCK, para que ler e gravar esperem como num arquivo

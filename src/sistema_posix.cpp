@@ -65,10 +65,6 @@ Pedido pede(Chamada chamada) {
 // de descrição de arquivo aberto (OFD), cujo dono é, como o da de flock, o
 // próprio arquivo aberto, e as duas desta execução nunca se impedem. Onde não
 // há OFD (macOS, os BSD), flock já conflita com fcntl e basta sozinha.
-int por_flock(int descritor, int operacao) {
-    return flock(descritor, operacao);
-}
-
 #ifdef F_OFD_SETLK
 int por_registro(int descritor, int operacao) {
     struct flock inteiro {};
@@ -76,9 +72,9 @@ int por_registro(int descritor, int operacao) {
     inteiro.l_whence = SEEK_SET;
     return fcntl(descritor, (operacao & LOCK_NB) != 0 ? F_OFD_SETLK : F_OFD_SETLKW, &inteiro);
 }
-constexpr int (*travas[])(int, int) = {por_flock, por_registro};
+constexpr int (*travas[])(int, int) = {flock, por_registro};
 #else
-constexpr int (*travas[])(int, int) = {por_flock};
+constexpr int (*travas[])(int, int) = {flock};
 #endif
 
 void solta(int descritor) {
@@ -98,7 +94,7 @@ void ignora_sinais_de_escrita() {
 // O_NONBLOCK, um dispositivo que faria esperar (uma porta serial, uma fita)
 // não prende a abertura, e um lease a faz falhar com EWOULDBLOCK em vez de
 // esperar que o núcleo o quebre.
-Aberto abre_sem_esvaziar(const char* nome) {
+Descritor abre_sem_esvaziar(const char* nome) {
     const int descritor =
         acima_dos_padrao(open(nome, O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
     if (descritor != -1) {
@@ -122,14 +118,14 @@ Consulta identifica(const char* nome, Identidade& identidade) {
     return consulta(stat(nome, &estado), estado, identidade);
 }
 
-Consulta identifica(Padrao fluxo, Identidade& identidade) {
-    return identifica(fluxo == Padrao::saida ? STDOUT_FILENO : STDERR_FILENO, identidade);
+Consulta identifica(Fluxo fluxo, Identidade& identidade) {
+    return identifica(fluxo == Fluxo::saida_padrao ? STDOUT_FILENO : STDERR_FILENO, identidade);
 }
 
 // Tenta todas sem esperar; se uma está ocupada, solta as outras, espera só
 // por ela e tenta todas de novo. Quem toma as duas na ordem inversa (lockf e
 // depois flock) nunca fica com uma esperando a outra desta execução.
-Pedido trava(int descritor, bool esperando) {
+Pedido trava(int descritor, Espera espera) {
     for (;;) {
         int (*ocupada)(int, int) = nullptr;
         for (const auto tipo : travas) {
@@ -146,7 +142,7 @@ Pedido trava(int descritor, bool esperando) {
             return Pedido::atendido;
         }
         solta(descritor);
-        if (!esperando) {
+        if (espera == Espera::sem_esperar) {
             return Pedido::ocupado;
         }
         if (pede([&] { return ocupada(descritor, LOCK_EX); }) == Pedido::falhou) {

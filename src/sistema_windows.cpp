@@ -41,7 +41,7 @@ void ignora_sinais_de_escrita() {
 // Outro programa que tem o arquivo aberto sem partilhar a escrita (planilhas
 // e muitos editores fazem assim), ou travado, impede a abertura enquanto o
 // tem. O runtime do C guarda em _doserrno o erro do Windows.
-Aberto abre_sem_esvaziar(const char* nome) {
+Descritor abre_sem_esvaziar(const char* nome) {
     const int descritor =
         _open(nome, _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
     if (descritor != -1) {
@@ -80,9 +80,9 @@ Consulta identifica(const char* nome, Identidade& identidade) {
     return resultado;
 }
 
-Consulta identifica(Padrao fluxo, Identidade& identidade) {
+Consulta identifica(Fluxo fluxo, Identidade& identidade) {
     const HANDLE console =
-        GetStdHandle(fluxo == Padrao::saida ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+        GetStdHandle(fluxo == Fluxo::saida_padrao ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
     if (console == nullptr || console == INVALID_HANDLE_VALUE ||
         GetFileType(console) != FILE_TYPE_DISK) {
         return Consulta::ausente;
@@ -92,9 +92,10 @@ Consulta identifica(Padrao fluxo, Identidade& identidade) {
 }
 
 // Uma trava só, que todo programa do Windows respeita.
-Pedido trava(int descritor, bool esperando) {
+Pedido trava(int descritor, Espera espera) {
     OVERLAPPED inicio{};
-    const DWORD modo = LOCKFILE_EXCLUSIVE_LOCK | (esperando ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+    const DWORD modo =
+        LOCKFILE_EXCLUSIVE_LOCK | (espera == Espera::esperando ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
     if (LockFileEx(manipulador(descritor), modo, 0, MAXDWORD, MAXDWORD, &inicio) != 0) {
         return Pedido::atendido;
     }
