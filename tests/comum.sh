@@ -8,14 +8,23 @@
 #   poe_antigo                            um funcionario.dat antigo em $execucao
 #   roda [PREFIXO...]                     roda em $execucao; $status, $saida, $erros
 #   roda_sem_saida [PREFIXO...]           o mesmo, com a saída padrão fechada
+#   roda_com REDIRECIONAMENTOS [PREFIXO...]  o mesmo, com os redirecionamentos
 #   confere_desfecho [escritas|console]   o que uma execução com falha pode deixar
-#   confere_falha MENSAGEM                código 1 com MENSAGEM, e só registros corretos
+#   confere_falha MENSAGEM                código 1 com MENSAGEM, e só registros inteiros
+#
+# E, para os casos de falha provocada de falhas/ (um arquivo por caso):
+#
+#   caso_de_falha PROGRAMA DIRETORIO_ESPERADO   começa o caso
+#   verifica TITULO COMANDO...            uma conferência com título, à parte
+#   fim_do_caso                           o resumo e o código de saída do caso
+#   toma TIPO / solta                     outro programa tem o arquivo (ajudantes/dono.py)
+#   como_outro_usuario                    $usuario: o prefixo que roda como 65534, se root
 
 # Os tamanhos dos textos em bytes, não em caracteres.
 export LC_ALL=C
 
 pula() {
-    echo "pulado: $*"
+    echo "pulado${caso:+ ($caso)}: $*"
     exit 77
 }
 reprova() {
@@ -243,4 +252,121 @@ confere_falha() {
     confere_status 1
     confere_desfecho
     [ "$mensagem" = "$1" ] || reprova "mensagem \"$mensagem\", esperada \"$1\""
+}
+
+# As conferências de um caso de falha: cada uma roda à parte, numa subshell
+# com o seu título em $caso; uma que não pode ser montada aqui fica como
+# pulada sozinha, e as outras ainda rodam e contam.
+passaram=0 pulados=0 falharam=0
+verifica() {
+    local titulo=$1
+    shift
+    (
+        caso=$titulo
+        # O que ficou em segundo plano (um dono de trava, um lado de um
+        # FIFO) não passa para a conferência seguinte.
+        trap '{ kill $(jobs -p) || true; } 2>/dev/null' EXIT
+        "$@"
+    )
+    case $? in
+    0)
+        passaram=$((passaram + 1))
+        echo "ok: $titulo"
+        ;;
+    77) pulados=$((pulados + 1)) ;;
+    *)
+        falharam=$((falharam + 1))
+        echo "FALHA: $titulo"
+        ;;
+    esac
+}
+
+# Sai com 1 se uma conferência falhou; com 77 (pulado) se todas foram
+# puladas.
+fim_do_caso() {
+    echo "conferências: $passaram ok, $pulados puladas, $falharam com falha"
+    [ "$falharam" -eq 0 ] || exit 1
+    [ "$passaram" -gt 0 ] || exit 77
+    exit 0
+}
+
+precisa() {
+    command -v "$1" >/dev/null || pula "não há $1"
+}
+
+# Começa um caso de falha: só no Linux, com os sinais que uma escrita pode
+# provocar (SIGPIPE, SIGXFSZ) na ação padrão, seja qual for a de quem roda os
+# testes: o programa não depende de quem o roda para ignorá-los.
+caso_de_falha() {
+    [ "$(uname -s)" = Linux ] || pula "a injeção de falhas só roda no Linux"
+    env --default-signal=PIPE true 2>/dev/null || pula "este env não tem --default-signal"
+    prepara "$1" "$2"
+}
+padrao=(env --default-signal=PIPE,XFSZ)
+ajudantes=$(cd "$(dirname "${BASH_SOURCE[0]}")/ajudantes" && pwd)
+
+esperando=$'Esperando outro programa liberar o funcionario.dat...\n'
+
+# Roda o programa em $execucao, com os sinais na ação padrão, por um shell
+# que faz os redirecionamentos $1, escritos como na linha de comando, dentro
+# dos de $saida e $erros; o resto dos argumentos vem antes do programa.
+roda_com() {
+    local redirecionamentos=$1
+    shift
+    (cd "$execucao" && timeout 20 "${padrao[@]}" "$@" bash -c "exec \"\$0\" $redirecionamentos" \
+        "$programa") >"$saida" 2>"$erros"
+    status=$?
+}
+
+# A execução disse uma vez, no erro padrão, que esperava, e depois foi até o
+# fim como a execução normal.
+confere_completa_depois_de_esperar() {
+    confere_status 0
+    cmp -s "$saida" "$saida_completa" || reprova "a saída difere da execução normal"
+    confere_dados_completos
+    tem_texto "$erros" "$esperando" || reprova "erro padrão: $(cat "$erros")"
+}
+
+# Espera até 10 s que o arquivo $1 tenha o texto $2.
+espera_texto() {
+    local i
+    for ((i = 0; i < 500; i++)); do
+        tem_texto "$1" "$2" && return 0
+        sleep 0.02
+    done
+    return 1
+}
+
+# Outro programa toma funcionario.dat em $execucao do jeito $1 (os de
+# ajudantes/dono.py) e diz que está pronto; $dono_pid é ele. Os que esperam o
+# fim da entrada soltam o arquivo em solta.
+toma() {
+    precisa python3
+    rm -f "$trabalho/pronto" "$trabalho/solta"
+    mkfifo "$trabalho/solta"
+    python3 "$ajudantes/dono.py" "$1" "$execucao/funcionario.dat" "$trabalho/pronto" \
+        <"$trabalho/solta" &
+    dono_pid=$!
+    exec 9>"$trabalho/solta"
+    if ! espera_texto "$trabalho/pronto" $'pronto\n'; then
+        exec 9>&-
+        wait "$dono_pid"
+        grep -q '^sem lease' "$trabalho/pronto" 2>/dev/null && pula "$(cat "$trabalho/pronto")"
+        reprova "o dono não tomou o arquivo"
+    fi
+}
+solta() {
+    exec 9>&-
+    wait "$dono_pid" || reprova "o dono falhou"
+}
+
+# Para root os bits de permissão não impedem nada: $usuario é então o
+# prefixo que roda como o usuário 65534; para os demais, vazio.
+como_outro_usuario() {
+    usuario=()
+    if [ "$(id -u)" -eq 0 ]; then
+        precisa setpriv
+        usuario=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+        "${usuario[@]}" test -x "$programa" || pula "o usuário 65534 não alcança $trabalho"
+    fi
 }

@@ -14,9 +14,10 @@
 #
 # Uso: chamadas.sh PROGRAMA DIRETORIO_ESPERADO
 # No ambiente, BIBLIOTECA_SEM_BUFFER: a biblioteca para LD_PRELOAD que tira o
-# buffer da saída padrão.
+# buffer da saída padrão; FUNCIONARIO_SANITIZADORES, numa compilação com
+# sanitizadores, em que o caso fica pulado.
 set -u
-source "$(dirname "$0")/comum.sh"
+source "$(dirname "$0")/../comum.sh"
 
 # Os erros a mais, além de EIO, de cada chamada.
 erros_a_mais=(
@@ -61,6 +62,7 @@ if [ "${1:-}" = --executa ]; then
 fi
 
 [ "$(uname -s)" = Linux ] || pula "a injeção de falhas só roda no Linux"
+[ -z "${FUNCIONARIO_SANITIZADORES:-}" ] || pula "uma compilação sem sanitizadores"
 command -v strace >/dev/null || pula "não há strace"
 strace -o /dev/null -e inject=write:error=EIO:when=1000 true 2>/dev/null || pula "este strace não injeta falhas"
 [ -n "${BIBLIOTECA_SEM_BUFFER:-}" ] || pula "sem a biblioteca que tira o buffer da saída"

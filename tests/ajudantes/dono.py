@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""Outro programa que tem o arquivo, de um jeito TIPO, nos testes de falha.
+
+Uso: dono.py TIPO ARQUIVO PRONTO
+
+Toma o arquivo e então escreve "pronto" e uma quebra de linha em PRONTO:
+
+  flock          a trava de flock(2), até a entrada padrão terminar
+  lockf          a trava de registro de lockf(3), até a entrada padrão terminar
+  ordem_inversa  a trava de registro; meio segundo depois, também a de flock,
+                 esperando por ela; sai com as duas
+  lease          um lease de leitura, que solta 0,3 s depois de lhe pedirem
+  trocas         a trava de registro; põe outro arquivo travado sob o nome três
+                 vezes, de 0,3 em 0,3 s
+
+Onde o sistema de arquivos não dá leases, escreve em PRONTO "sem lease: " e o
+motivo, e sai com 0.
+"""
+import fcntl
+import os
+import signal
+import sys
+import time
+
+
+def avisa(pronto, texto="pronto"):
+    with open(pronto, "w") as arquivo:
+        arquivo.write(texto + "\n")
+
+
+def toma_lease(arquivo, pronto):
+    try:
+        fcntl.fcntl(arquivo, fcntl.F_SETLEASE, fcntl.F_RDLCK)
+    except OSError as erro:
+        avisa(pronto, f"sem lease: {erro}")
+        sys.exit(0)
+
+
+def main():
+    tipo, nome, pronto = sys.argv[1:4]
+    if tipo in ("flock", "lockf"):
+        arquivo = os.open(nome, os.O_RDWR)
+        (fcntl.flock if tipo == "flock" else fcntl.lockf)(arquivo, fcntl.LOCK_EX)
+        avisa(pronto)
+        sys.stdin.read()
+    elif tipo == "ordem_inversa":
+        arquivo = os.open(nome, os.O_RDWR)
+        fcntl.lockf(arquivo, fcntl.LOCK_EX)
+        avisa(pronto)
+        time.sleep(0.5)
+        fcntl.flock(arquivo, fcntl.LOCK_EX)
+    elif tipo == "lease":
+        pedido = []
+        signal.signal(signal.SIGIO, lambda *_: pedido.append(1))
+        arquivo = os.open(nome, os.O_RDONLY)
+        toma_lease(arquivo, pronto)
+        avisa(pronto)
+        for _ in range(2000):
+            if pedido:
+                break
+            time.sleep(0.01)
+        time.sleep(0.3)
+        fcntl.fcntl(arquivo, fcntl.F_SETLEASE, fcntl.F_UNLCK)
+    elif tipo == "trocas":
+        arquivo = os.open(nome, os.O_RDWR)
+        fcntl.lockf(arquivo, fcntl.LOCK_EX)
+        avisa(pronto)
+        for _ in range(3):
+            time.sleep(0.3)
+            novo = os.open(nome + ".novo", os.O_RDWR | os.O_CREAT | os.O_TRUNC)
+            fcntl.lockf(novo, fcntl.LOCK_EX)
+            os.rename(nome + ".novo", nome)
+            os.close(arquivo)
+            arquivo = novo
+        time.sleep(0.3)
+    else:
+        sys.exit(f"dono.py: tipo desconhecido: {tipo}")
+
+
+main()

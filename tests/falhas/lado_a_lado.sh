@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Execuções simultâneas no mesmo diretório: cada uma tem o arquivo só para
+# si, e todas terminam como a execução normal (a que esperou diz que
+# esperou).
+#
+# Uso: lado_a_lado.sh PROGRAMA DIRETORIO_ESPERADO
+set -u
+source "$(dirname "$0")/../comum.sh"
+caso_de_falha "$@"
+
+execucoes=10
+rodada() {
+    local i
+    limpa
+    for ((i = 1; i <= execucoes; i++)); do
+        (cd "$execucao" && timeout 60 "$programa" >"$trabalho/saida.$i" 2>"$trabalho/erros.$i"
+            echo $? >"$trabalho/status.$i") &
+    done
+    wait
+    for ((i = 1; i <= execucoes; i++)); do
+        [ "$(cat "$trabalho/status.$i")" = 0 ] || reprova "execução $i: código de saída $(cat "$trabalho/status.$i")"
+        cmp -s "$trabalho/saida.$i" "$saida_completa" || reprova "execução $i: a saída difere da execução normal"
+        [ ! -s "$trabalho/erros.$i" ] || tem_texto "$trabalho/erros.$i" "$esperando" ||
+            reprova "execução $i: erro padrão: $(cat "$trabalho/erros.$i")"
+    done
+    confere_dados_completos
+}
+
+for r in 1 2 3 4 5; do
+    verifica "rodada $r: $execucoes execuções ao mesmo tempo" rodada
+done
+fim_do_caso

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Um sistema de arquivos FUSE com as travas do NFS e do SMB (flock é uma
+# trava de registro, por dono, na mesma tabela) e em que fechar a saída acusa
+# ENOSPC, como na cota cheia de um servidor (ajudantes/modelo_de_rede.cpp).
+#
+# Uso: rede.sh PROGRAMA DIRETORIO_ESPERADO
+# No ambiente, MODELO_DE_REDE: o programa do modelo.
+set -u
+source "$(dirname "$0")/../comum.sh"
+caso_de_falha "$@"
+[ -n "${MODELO_DE_REDE:-}" ] || pula "sem o modelo de sistema de arquivos de rede (libfuse3-dev, numa compilação nativa)"
+[ -e /dev/fuse ] || pula "não há /dev/fuse"
+precisa python3
+
+montagem=$trabalho/rede
+mkdir "$montagem"
+"$MODELO_DE_REDE" "$montagem" saida.cheia 2>"$trabalho/modelo.log" &
+modelo_pid=$!
+desmonta() {
+    umount "$montagem" 2>/dev/null || fusermount3 -u "$montagem" 2>/dev/null
+    wait "$modelo_pid" 2>/dev/null
+}
+trap 'desmonta; { kill $(jobs -p) || true; } 2>/dev/null; rm -rf "$trabalho"' EXIT
+for ((i = 0; i < 250; i++)); do
+    mountpoint -q "$montagem" && break
+    kill -0 "$modelo_pid" 2>/dev/null || pula "o FUSE não monta aqui: $(cat "$trabalho/modelo.log")"
+    sleep 0.02
+done
+mountpoint -q "$montagem" || pula "o FUSE não montou em 5 s"
+execucao=$montagem
+
+# O flock de um programa impede o lockf de outro.
+modelo() {
+    precisa flock
+    : >"$execucao/funcionario.dat"
+    flock -n "$execucao/funcionario.dat" python3 -c 'import fcntl, sys
+try:
+    fcntl.lockf(open(sys.argv[1], "r+"), fcntl.LOCK_EX | fcntl.LOCK_NB)
+except OSError:
+    sys.exit(0)
+sys.exit(1)' "$execucao/funcionario.dat" || reprova "no modelo, flock e lockf não se veem"
+}
+
+# Uma execução sozinha nunca espera por si mesma.
+sozinha() {
+    roda timeout 5
+    confere_completa
+}
+
+# Outro programa tem o arquivo, com uma trava do tipo $1.
+travado() {
+    toma "$1"
+    (cd "$execucao" && exec timeout 30 "${padrao[@]}" "$programa") >"$saida" 2>"$erros" 9>&- &
+    local programa_pid=$!
+    espera_texto "$erros" "$esperando" || reprova "não disse que espera: $(cat "$erros")"
+    solta
+    wait "$programa_pid"
+    status=$?
+    confere_completa_depois_de_esperar
+}
+
+# A saída padrão num arquivo cujo fechamento acusa ENOSPC.
+saida_que_nao_coube() {
+    roda_com ">saida.cheia"
+    confere_status 1
+    tem_texto "$erros" $'Erro ao escrever na saída padrão\n' || reprova "erro padrão: $(cat "$erros")"
+    confere_dados_completos
+}
+
+# A primeira confere o modelo; as outras dependem dele.
+verifica "o modelo: o flock de um programa impede o lockf de outro" modelo
+[ "$falharam" -eq 0 ] || fim_do_caso
+verifica "uma execução sozinha" sozinha
+verifica "outro programa com flock" travado flock
+verifica "outro programa com lockf" travado lockf
+verifica "saída padrão cujo fechamento acusa ENOSPC" saida_que_nao_coube
+fim_do_caso

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# fsync falha, com qualquer erro: os dados podem não ter chegado ao disco.
+#
+# Uso: sincronizacao.sh PROGRAMA DIRETORIO_ESPERADO
+set -u
+source "$(dirname "$0")/../comum.sh"
+caso_de_falha "$@"
+precisa strace
+
+fsync_falha() {
+    limpa
+    roda "${sob_strace[@]}" -o /dev/null -e trace=fsync -e inject="fsync:error=$1"
+    confere_falha "Erro ao gravar arquivo"
+    head -c -24 "$saida" | cmp -s - "$saida_completa" || reprova "a saída não é a completa mais a mensagem"
+}
+
+for erro in EIO EROFS EINVAL; do
+    verifica "fsync com $erro" fsync_falha "$erro"
+done
+fim_do_caso
