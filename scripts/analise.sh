@@ -1,57 +1,63 @@
 #!/usr/bin/env bash
-# Análise estática do código do projeto: clang-tidy (regras em .clang-tidy),
-# nas fontes do Linux e nas do Windows (com os cabeçalhos do MinGW-w64, se
-# instalado), cppcheck e a formatação de .clang-format. Sai com erro ao
+# Análise estática do código do projeto: clang-tidy (regras em .clang-tidy)
+# e cppcheck, cada um sobre as fontes que a compilação lista no seu
+# compile_commands.json, a do Linux e a do Windows (com os cabeçalhos do
+# MinGW-w64, se instalado), e a formatação de .clang-format. Sai com erro ao
 # primeiro achado.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+raiz=$PWD
 
-fontes_linux=(src/funcionario.cpp src/arquivo.cpp src/sistema_posix.cpp src/main.cpp
-    tests/ajudantes/falha_de_memoria.cpp tests/funcionario_test.cpp tests/ajudantes/sem_buffer.cpp
-    tests/ajudantes/modelo_de_rede.cpp fuzz/le_fuzzer.cpp)
-fontes_windows=(src/sistema_windows.cpp tests/ajudantes/lancador.cpp)
+# Só as fontes do projeto, não as do GoogleTest compilado junto.
+nossas="^$raiz/(src|tests|fuzz)/"
 
 # O clang-tidy conta, arquivo por arquivo, os avisos dos cabeçalhos do
 # sistema que ele mesmo filtra ("N warnings generated."): só ruído.
 tidy() {
     local saida=0
-    clang-tidy --quiet "$@" 2> >(grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' >&2) || saida=$?
+    run-clang-tidy -quiet "$@" "$nossas" > >(grep -v -E '^(clang-tidy|Running|Enabled checks:|    )' |
+        grep -v -E '^$') 2> >(grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' >&2) ||
+        saida=$?
     return "$saida"
 }
+# Sem as fontes do GoogleTest, em /usr/src, que a compilação cruzada lista.
+cppcheck_de() {
+    cppcheck --project="$1/compile_commands.json" -i /usr \
+        --enable=warning,style,performance,portability --error-exitcode=1 --inline-suppr \
+        --quiet --std=c++17 --language=c++ "${@:2}"
+}
 
-echo "== clang-tidy"
-compilacao=build/analise
-cmake -S . -B "$compilacao" -DCMAKE_CXX_COMPILER=clang++ -DFUNCIONARIO_FUZZ=ON \
+linux=build/analise
+cmake -S . -B "$linux" -DCMAKE_CXX_COMPILER=clang++ -DFUNCIONARIO_FUZZ=ON \
     -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-printf '%s\n' "${fontes_linux[@]}" | xargs -P "$(nproc)" -n 1 bash -c "$(declare -f tidy); tidy -p $compilacao \"\$0\""
+echo "== clang-tidy, Linux"
+tidy -p "$linux"
 
 mingw=x86_64-w64-mingw32-g++-posix
+windows=build/analise-windows
 if command -v "$mingw" >/dev/null; then
-    compilacao=build/analise-windows
-    cmake -S . -B "$compilacao" --toolchain cmake/mingw-x86_64.cmake -DBUILD_TESTING=ON \
+    cmake -S . -B "$windows" --toolchain cmake/mingw-x86_64.cmake -DBUILD_TESTING=ON \
         -DFUNCIONARIO_FONTES_GTEST=/usr/src/googletest -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
     # Só os cabeçalhos do C++ e os do Windows: os do próprio g++ usam funções
     # embutidas que o clang não tem.
     cabecalhos=()
     while read -r diretorio; do
-        cabecalhos+=("--extra-arg=-isystem$diretorio")
+        cabecalhos+=("-extra-arg=-isystem$diretorio")
     done < <(echo | "$mingw" -x c++ -E -v - 2>&1 |
         sed -n '/#include <...> search starts here:/,/End of search list./s/^ //p' |
         grep -v -E '/include(-fixed)?$')
-    cabecalhos+=("--extra-arg=-isystem/usr/x86_64-w64-mingw32/include")
-    printf '%s\n' "${fontes_windows[@]}" |
-        xargs -P "$(nproc)" -n 1 bash -c "$(declare -f tidy); tidy -p $compilacao ${cabecalhos[*]} \"\$0\""
+    cabecalhos+=("-extra-arg=-isystem/usr/x86_64-w64-mingw32/include")
+    echo "== clang-tidy, Windows"
+    tidy -p "$windows" "${cabecalhos[@]}"
 else
-    echo "(sem $mingw: as fontes do Windows ficam de fora do clang-tidy)"
+    echo "(sem $mingw: as fontes do Windows ficam de fora do clang-tidy e do cppcheck)"
 fi
 
 echo "== cppcheck"
-# __unix__ e _WIN32 escolhem as configurações, cada uma nas suas fontes.
-cppcheck --enable=warning,style,performance,portability --error-exitcode=1 --inline-suppr \
-    --quiet --std=c++17 --language=c++ -D__unix__ -I src "${fontes_linux[@]}"
-cppcheck --enable=warning,style,performance,portability --error-exitcode=1 --inline-suppr \
-    --quiet --std=c++17 --language=c++ -D_WIN32 -I src "${fontes_windows[@]}"
+# __unix__ e _WIN32, que o compilador de cada uma define, escolhem o código.
+cppcheck_de "$linux" -D__unix__
+[ ! -d "$windows" ] || cppcheck_de "$windows" -D_WIN32
 
 echo "== clang-format"
-clang-format --dry-run --Werror src/*.h "${fontes_linux[@]}" "${fontes_windows[@]}"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 echo "análise estática: nada a apontar"

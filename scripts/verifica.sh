@@ -1,63 +1,149 @@
 #!/usr/bin/env bash
-# Tudo o que o CI confere, sem root e sem mudar nada no sistema: o comando de
-# testes do README, o pacote Debian (lintian, desempacotado e rodado), cada
-# plataforma (g++ e clang++, 32 bits, s390x, Windows 32 e 64 sob Wine), o zip
-# do Windows, os sanitizadores, a análise estática, o fuzzing e os
-# benchmarks. O .ci/run instala o que falta e o chama; numa máquina de
-# desenvolvimento, os pacotes estão em CONTRIBUTING.md.
+# Tudo o que o CI confere, sem root e sem mudar nada no sistema, parte por
+# parte, e no fim um resumo: cada parte, quanto levou e, de cada
+# configuração, os testes e as linhas de teste que ficaram pulados e por quê.
 #
-#   scripts/verifica.sh
+#   scripts/verifica.sh                 todas as partes
+#   scripts/verifica.sh PARTE...        só estas
+#   scripts/verifica.sh --sem PARTE...  todas menos estas
+#
+# As partes, nesta ordem: testes (o comando de testes do README), pacote (o
+# .deb: lintian, desempacotado e rodado), gcc, clang, x86-32, s390x,
+# windows-32, windows-64 (cada plataforma, sob emulador quando é preciso), zip
+# (o do Windows, sob o Wine), sanitizadores, analise, fuzz e bench. Antes de
+# começar, confere que tudo de scripts/pacotes.txt está instalado; o .ci/run
+# o instala.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 raiz=$PWD
 
+todas=(testes pacote gcc clang x86-32 s390x windows-32 windows-64 zip sanitizadores analise fuzz bench)
+partes=("${todas[@]}")
+if [ "${1:-}" = --sem ]; then
+    shift
+    partes=()
+    for parte in "${todas[@]}"; do
+        [[ " $* " == *" $parte "* ]] || partes+=("$parte")
+    done
+elif [ $# -gt 0 ]; then
+    partes=("$@")
+fi
+for parte in "${partes[@]}"; do
+    [[ " ${todas[*]} " == *" $parte "* ]] || { echo "parte desconhecida: $parte (partes: ${todas[*]})" >&2; exit 2; }
+done
+
+# Cada comando e cada caminho da lista de pacotes, com o pacote que o traz.
+faltam=0
+while read -r pacote usos; do
+    for uso in $usos; do
+        if [[ $uso == /* ]]; then [ -e "$uso" ] && continue; else command -v "$uso" >/dev/null && continue; fi
+        echo "falta $uso: instale o pacote $pacote (scripts/pacotes.txt)" >&2
+        faltam=1
+    done
+done < <(grep -v -E '^(#|$)' scripts/pacotes.txt)
+[ "$faltam" -eq 0 ] || exit 1
+
 etapa() { printf '\n===== %s\n' "$*"; }
 rascunho=$(mktemp -d)
 trap 'rm -rf "$rascunho"' EXIT
+resumo=()
+detalhe=
 
-etapa "testes (comando do README)"
-cmake --workflow --preset testes
+# Quantos testes uma compilação rodou, e os que ficaram pulados, com o motivo
+# que cada um deu; dos casos de falha que rodaram, as linhas puladas.
+pulados() {
+    python3 - "$1/Testing/Temporary/LastTest.log" <<'PY'
+import collections, re, sys
+texto = open(sys.argv[1], encoding="utf-8", errors="replace").read()
+blocos = re.split(r"\n\d+/\d+ Testing: ", texto)[1:]
+por_motivo = collections.defaultdict(list)
+inteiros = 0
+for bloco in sorted(blocos):
+    nome = bloco.split("\n", 1)[0].strip()
+    for linha in bloco.split("\n"):
+        if linha.startswith("pulado: "):
+            inteiros += 1
+            por_motivo[linha[len("pulado: "):]].append(nome)
+        elif linha.startswith("pulado ("):
+            titulo, motivo = linha[len("pulado ("):].split("): ", 1)
+            por_motivo[motivo].append(f"{nome} ({titulo})")
+print(f"{len(blocos)} testes, {inteiros} pulados")
+for motivo, nomes in por_motivo.items():
+    print(f"    pulado, {motivo}: {', '.join(nomes)}")
+PY
+}
 
-etapa "pacote Debian: lintian, e desempacotado e rodado de um diretório vazio"
-(cd build/padrao && cpack)
-deb=$(ls build/padrao/funcionario_*.deb)
-lintian --fail-on error,warning "$deb"
-dpkg-deb -x "$deb" "$rascunho/deb"
-mkdir "$rascunho/vazio"
-(cd "$rascunho/vazio" && "$rascunho/deb/usr/bin/funcionario" >saida)
-cmp "$rascunho/vazio/saida" tests/esperado/saida.txt
-cmp "$rascunho/vazio/funcionario.dat" tests/esperado/funcionario.dat
-bash tests/links.sh "$rascunho/deb/usr/share/doc/funcionario"
-man --warnings -l "$rascunho/deb/usr/share/man/man1/funcionario.1.gz" >/dev/null
-echo "pacote conferido: lintian sem erro nem aviso; saída e arquivo exatos"
+# Os pacotes do npm, uma vez só: se o registro não responde, as configurações
+# seguintes usam só o cache do npm e pulam o teste em segundos, sem tentar de
+# novo.
+npm_uma_vez() {
+    if ! bash tests/pacotes_do_formato.sh formato; then
+        export npm_config_offline=true
+        resumo+=("npm: o registro não instalou os pacotes do formato; formato.kaitai fica pulado")
+    fi
+}
 
-for configuracao in gcc clang x86-32 s390x windows-32 windows-64; do
-    etapa "testes: $configuracao"
-    cmake --workflow --preset "$configuracao"
+configuracao() {
+    local preset=$1 compilacao=build/$1
+    [ "$1" = testes ] && compilacao=build/padrao
+    cmake --workflow --preset "$preset"
+    detalhe=$(pulados "$compilacao")
+}
+
+pacote() {
+    (cd build/padrao && cpack)
+    local deb
+    deb=$(ls build/padrao/funcionario_*.deb)
+    lintian --fail-on error,warning "$deb"
+    dpkg-deb -x "$deb" "$rascunho/deb"
+    mkdir "$rascunho/vazio"
+    (cd "$rascunho/vazio" && "$rascunho/deb/usr/bin/funcionario" >saida)
+    cmp "$rascunho/vazio/saida" tests/esperado/saida.txt
+    cmp "$rascunho/vazio/funcionario.dat" tests/esperado/funcionario.dat
+    bash tests/links.sh "$rascunho/deb/usr/share/doc/funcionario"
+    man --warnings -l "$rascunho/deb/usr/share/man/man1/funcionario.1.gz" >/dev/null
+    echo "pacote conferido: lintian sem erro nem aviso; saída e arquivo exatos"
+}
+
+zip() {
+    (cd build/windows-64 && cpack)
+    local zip exe pasta
+    zip=$(realpath build/windows-64/funcionario-*-windows-x86_64.zip)
+    mkdir "$rascunho/zip"
+    (cd "$rascunho/zip" && cmake -E tar xf "$zip")
+    exe=$(find "$rascunho/zip" -name funcionario.exe)
+    pasta=$(dirname "$exe")
+    test -f "$pasta/LICENSE"
+    bash tests/links.sh "$pasta"
+    (cd "$pasta" && "$raiz/scripts/wine.sh" funcionario.exe >saida)
+    sed 's/$/\r/' tests/esperado/saida.txt | head -c -1 | cmp - "$pasta/saida"
+    cmp "$pasta/funcionario.dat" tests/esperado/funcionario.dat
+    echo "zip desempacotado e rodado: saída e arquivo exatos"
+}
+
+for parte in "${partes[@]}"; do
+    etapa "$parte"
+    inicio=$SECONDS
+    case $parte in
+    testes | gcc | clang | x86-32 | s390x | windows-32 | windows-64 | sanitizadores)
+        [ -n "${npm_config_offline+x}" ] || [ "${npm_tentado:-}" ] || { npm_tentado=1; npm_uma_vez; }
+        configuracao "$parte"
+        ;;
+    pacote)
+        [ -f build/padrao/CMakeCache.txt ] || cmake --workflow --preset testes
+        pacote
+        ;;
+    zip)
+        [ -f build/windows-64/CMakeCache.txt ] || cmake --workflow --preset windows-64
+        zip
+        ;;
+    analise) scripts/analise.sh ;;
+    fuzz) scripts/fuzz.sh 60 ;;
+    bench) bench/roda.sh --breve ;;
+    esac
+    resumo+=("$parte: ok em $((SECONDS - inicio)) s${detalhe:+; $detalhe}")
+    detalhe=
 done
 
-etapa "zip para Windows: desempacotado e rodado sob o Wine"
-(cd build/windows-64 && cpack)
-zip=$(realpath build/windows-64/funcionario-*-windows-x86_64.zip)
-mkdir "$rascunho/zip"
-(cd "$rascunho/zip" && cmake -E tar xf "$zip")
-exe=$(find "$rascunho/zip" -name funcionario.exe)
-pasta=$(dirname "$exe")
-test -f "$pasta/LICENSE"
-bash tests/links.sh "$pasta"
-(cd "$pasta" && "$raiz/scripts/wine.sh" funcionario.exe >saida)
-sed 's/$/\r/' tests/esperado/saida.txt | head -c -1 | cmp - "$pasta/saida"
-cmp "$pasta/funcionario.dat" tests/esperado/funcionario.dat
-echo "zip desempacotado e rodado: saída e arquivo exatos"
-
-etapa "testes: sanitizadores"
-cmake --workflow --preset sanitizadores
-
-etapa "análise estática"
-scripts/analise.sh
-
-etapa "fuzzing"
-scripts/fuzz.sh 60
-
-etapa "benchmarks (breve)"
-bench/roda.sh --breve
+etapa "resumo"
+printf '%s\n' "${resumo[@]}"
