@@ -2,6 +2,8 @@
 
 #include "sistema.h"
 
+#include <functional>
+
 namespace arquivo_de_dados {
 
 namespace {
@@ -35,36 +37,51 @@ bool identifica_console(const sistema::Identidade& dados, Console& console) {
     return identificados;
 }
 
-// Quando a abertura falhou, o arquivo se reconhece pelo nome; um nome que não
-// leva a nenhum arquivo não é nenhum fluxo do console.
-Console console_no(const char* nome) {
-    sistema::Identidade dados{};
-    Console console{};
-    if (sistema::identifica(nome, dados) == sistema::Consulta::achado) {
-        identifica_console(dados, console);
-    }
-    return console;
-}
-
-// Passo 1: o nome leva a um arquivo comum, ou a nenhum, que a abertura cria.
-bool comum_ou_ausente(const char* nome) {
-    sistema::Identidade identidade{};
-    switch (sistema::identifica(nome, identidade)) {
-        case sistema::Consulta::achado:
-            return identidade.comum;
+// Passo 1: o que o nome leva é um arquivo comum, ou nada, que a abertura
+// cria; console diz se um fluxo do console leva a ele.
+Passo confere_o_olhar(const sistema::Olhar& olhar, Console& console) {
+    switch (olhar.consulta) {
         case sistema::Consulta::ausente:
-            return true;
+            return Passo::pronto;
         case sistema::Consulta::falhou:
+            return Passo::falhou;
+        case sistema::Consulta::achado:
             break;
     }
-    return false;
+    if (!identifica_console(olhar.identidade, console)) {
+        return Passo::falhou;
+    }
+    return olhar.identidade.comum ? Passo::pronto : Passo::falhou;
 }
 
-// Passo 3, sobre o arquivo aberto, que fica identificado em dados.
-Passo confere(int descritor, sistema::Identidade& dados, Console& console) {
+// Passo 2: abre o que olha viu, e, se outro programa o tem, espera por ele;
+// mas não quando um fluxo do console leva ao arquivo, que não recebe o aviso
+// da espera: então fica ocupado.
+sistema::Descritor abre_olhado(const sistema::Olhar& olhar, const char* nome,
+                               const Console& console, const std::function<void()>& espera) {
+    sistema::Descritor aberto =
+        sistema::abre_sem_esvaziar(olhar, nome, sistema::Espera::sem_esperar);
+    while (aberto.pedido == sistema::Pedido::ocupado && !console.saida_padrao &&
+           !console.erro_padrao) {
+        espera();
+        aberto = sistema::abre_sem_esvaziar(olhar, nome, sistema::Espera::esperando);
+        if (aberto.pedido == sistema::Pedido::ocupado) {
+            sistema::pausa();
+        }
+    }
+    return aberto;
+}
+
+// Passo 3, sobre o arquivo aberto, que fica identificado em dados: é o que
+// olha viu (aberto pelo nome, pode ser outro), e nenhum fluxo do console o é.
+Passo confere(int descritor, const sistema::Olhar& olhar, sistema::Identidade& dados,
+              Console& console) {
     if (sistema::identifica(descritor, dados) != sistema::Consulta::achado ||
         !identifica_console(dados, console)) {
         return Passo::falhou;
+    }
+    if (olhar.consulta == sistema::Consulta::achado && !mesmo_arquivo(dados, olhar.identidade)) {
+        return Passo::nome_trocado;
     }
     if (console.saida_padrao || console.erro_padrao) {
         return Passo::console_no_arquivo;
@@ -72,9 +89,9 @@ Passo confere(int descritor, sistema::Identidade& dados, Console& console) {
     return dados.comum ? Passo::pronto : Passo::falhou;
 }
 
-// Passos 4 e 5: trava o arquivo e confere que o nome ainda leva a ele. No Windows o nome não muda
-// enquanto o arquivo está aberto: o runtime do C abre sem permitir a outros apagá-lo ou pôr outro
-// no lugar.
+// Passos 4 e 5: trava o arquivo e confere que o nome ainda leva a ele. No
+// Windows o nome não muda enquanto o arquivo está aberto: o runtime do C abre
+// sem permitir a outros apagá-lo ou pôr outro no lugar.
 Passo trava_sob_o_nome(int descritor, const sistema::Identidade& dados, const char* nome,
                        sistema::Espera espera) {
     switch (sistema::trava(descritor, espera)) {
@@ -83,6 +100,7 @@ Passo trava_sob_o_nome(int descritor, const sistema::Identidade& dados, const ch
         case sistema::Pedido::ocupado:
             return Passo::ocupado;
         case sistema::Pedido::falhou:
+        case sistema::Pedido::mudou:
             return Passo::falhou;
     }
     sistema::Identidade sob_o_nome{};
@@ -92,11 +110,40 @@ Passo trava_sob_o_nome(int descritor, const sistema::Identidade& dados, const ch
                : Passo::nome_trocado;
 }
 
+Passo aberto_ou_nao(sistema::Pedido pedido) {
+    switch (pedido) {
+        case sistema::Pedido::atendido:
+            return Passo::pronto;
+        case sistema::Pedido::ocupado:  // só quando o console leva ao arquivo
+            return Passo::console_no_arquivo;
+        case sistema::Pedido::mudou:
+            return Passo::nome_trocado;
+        case sistema::Pedido::falhou:
+            break;
+    }
+    return Passo::falhou;
+}
+
+// Passos 3 a 5 sobre o arquivo aberto.
+Passo trava_e_confere(int descritor, const sistema::Olhar& olhar, const char* nome,
+                      const std::function<void()>& espera, Console& console) {
+    sistema::Identidade dados{};
+    Passo passo = confere(descritor, olhar, dados, console);
+    if (passo == Passo::pronto) {
+        passo = trava_sob_o_nome(descritor, dados, nome, sistema::Espera::sem_esperar);
+    }
+    if (passo == Passo::ocupado) {
+        espera();
+        passo = trava_sob_o_nome(descritor, dados, nome, sistema::Espera::esperando);
+    }
+    return passo;
+}
+
 }  // namespace
 
 Abertura abre(const char* nome, void (*avisa_espera)()) {
     bool avisou = false;
-    const auto espera = [&] {
+    const std::function<void()> espera = [&] {
         if (!avisou) {
             avisa_espera();
             avisou = true;
@@ -104,43 +151,33 @@ Abertura abre(const char* nome, void (*avisa_espera)()) {
     };
     // Outro programa pode trocar o arquivo sob o nome a cada espera; um
     // número limitado de recomeços impede que isso prenda a execução.
-    for (int recomecos = 0; recomecos < 10;) {
-        if (!comum_ou_ausente(nome)) {
-            return {Resultado::falhou, nullptr, console_no(nome)};
-        }
-        const sistema::Descritor aberto = sistema::abre_sem_esvaziar(nome);
-        if (aberto.pedido == sistema::Pedido::ocupado) {
-            espera();
-            sistema::pausa();
-            continue;
-        }
-        if (aberto.pedido == sistema::Pedido::falhou) {
-            return {Resultado::falhou, nullptr, console_no(nome)};
-        }
-        const int descritor = aberto.numero;
-        sistema::Identidade dados{};
+    for (int recomecos = 0; recomecos < 10; ++recomecos) {
+        const sistema::Olhar olhar = sistema::olha(nome);
         Console console{};
-        Passo passo = confere(descritor, dados, console);
+        Passo passo = confere_o_olhar(olhar, console);
+        sistema::Descritor aberto{sistema::Pedido::falhou, -1};
         if (passo == Passo::pronto) {
-            passo = trava_sob_o_nome(descritor, dados, nome, sistema::Espera::sem_esperar);
+            aberto = abre_olhado(olhar, nome, console, espera);
+            passo = aberto_ou_nao(aberto.pedido);
         }
-        if (passo == Passo::ocupado) {
-            espera();
-            passo = trava_sob_o_nome(descritor, dados, nome, sistema::Espera::esperando);
+        if (passo == Passo::pronto) {
+            passo = trava_e_confere(aberto.numero, olhar, nome, espera, console);
         }
+        sistema::esquece(olhar);
         // O arquivo só é esvaziado quando nada mais da abertura pode falhar.
-        std::FILE* arquivo = passo == Passo::pronto ? sistema::fluxo_de(descritor) : nullptr;
+        std::FILE* arquivo = passo == Passo::pronto ? sistema::fluxo_de(aberto.numero) : nullptr;
         if (arquivo != nullptr) {
-            if (sistema::esvazia(descritor)) {
+            if (sistema::corta(arquivo, 0)) {
                 return {Resultado::aberto, arquivo, {}};
             }
             std::fclose(arquivo);
             return {Resultado::falhou, nullptr, {}};
         }
-        sistema::fecha_descritor(descritor);
+        if (aberto.pedido == sistema::Pedido::atendido) {
+            sistema::fecha_descritor(aberto.numero);
+        }
         switch (passo) {
             case Passo::nome_trocado:
-                ++recomecos;
                 continue;
             case Passo::console_no_arquivo:
                 return {Resultado::console_no_arquivo, nullptr, console};
@@ -152,6 +189,13 @@ Abertura abre(const char* nome, void (*avisa_espera)()) {
         return {Resultado::falhou, nullptr, console};
     }
     return {Resultado::falhou, nullptr, {}};
+}
+
+void apara(std::FILE* arquivo, int unidade) {
+    const long long tamanho = sistema::tamanho_de(arquivo);
+    if (tamanho > 0 && tamanho % unidade != 0) {
+        sistema::corta(arquivo, tamanho - tamanho % unidade);
+    }
 }
 
 bool fecha(std::FILE* arquivo) {

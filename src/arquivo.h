@@ -30,19 +30,28 @@ struct Abertura {
 
 // Abre o arquivo para leitura e gravação, em modo binário, criando-o se não
 // existe, e o esvazia como faria fopen com "w+b", mas só:
-//  1. se o nome não leva a outra coisa que um arquivo comum, o que se vê
-//     antes de abrir, pois abrir um FIFO ou um dispositivo já mexe nele;
-//  2. depois de abri-lo, esperando enquanto outro programa o tem de um jeito
-//     que impede a abertura;
-//  3. se nenhum fluxo do console leva a ele e se ele é mesmo um arquivo comum
-//     (o nome pode ter mudado entre 1 e 2);
+//  1. se o nome leva a um arquivo comum que nenhum fluxo do console é, ou a
+//     nada, o que se vê sem abri-lo (no Linux, com O_PATH), pois abrir um
+//     FIFO ou um dispositivo já mexe nele;
+//  2. depois de abrir esse arquivo (no Linux, esse mesmo, e não outro posto
+//     sob o nome depois de 1), ou de criá-lo, exclusivo, esperando enquanto
+//     outro programa o tem de um jeito que impede a abertura;
+//  3. se ele é o que 1 viu, se nenhum fluxo do console leva a ele e se é
+//     mesmo um arquivo comum;
 //  4. depois de travá-lo até fecha, esperando enquanto outro programa o tem
 //     travado (onde o sistema de arquivos não tem travas, segue sem elas);
 //  5. se o nome ainda leva a ele, pois enquanto esperava outro programa pode
-//     tê-lo apagado ou posto outro arquivo no lugar: então recomeça em 1.
-// Antes da primeira espera chama avisa_espera, uma vez só. Quando algo falha,
-// um arquivo que já existia fica como estava.
+//     tê-lo apagado ou posto outro arquivo no lugar.
+// Se o nome mudou (em 2, 3 ou 5), recomeça em 1. Antes da primeira espera
+// chama avisa_espera, uma vez só, e só depois de 1: o aviso nunca vai para
+// um fluxo que seja o arquivo. Quando algo falha, um arquivo que já existia
+// fica como estava.
 Abertura abre(const char* nome, void (*avisa_espera)());
+
+// Depois de uma gravação que falhou, corta o arquivo no último múltiplo de
+// unidade (o último registro inteiro), sem passar pelo buffer do fluxo: uma
+// escrita cortada no meio não deixa um pedaço no fim.
+void apara(std::FILE* arquivo, int unidade);
 
 // Leva ao disco o que o fluxo tem e o fecha, que fica fechado mesmo quando
 // algo falha. Falso se algo falhou, também antes: um erro que o fluxo guarda

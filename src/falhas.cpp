@@ -1,5 +1,6 @@
 #include "falhas.h"
 
+#include "funcionario.h"
 #include "sistema.h"
 
 #include <cstdlib>
@@ -39,6 +40,11 @@ void termina(const Falha& falha, arquivo_de_dados::Console no_arquivo) {
     std::_Exit(EXIT_FAILURE);
 }
 
+void termina_gravacao(std::FILE* arquivo) {
+    arquivo_de_dados::apara(arquivo, tamanho());
+    termina(erro_ao_gravar);
+}
+
 std::FILE* abre_ou_termina(const char* nome) {
     using arquivo_de_dados::Resultado;
     const arquivo_de_dados::Abertura abertura =
@@ -56,6 +62,11 @@ std::FILE* abre_ou_termina(const char* nome) {
 }
 
 void fecha_ou_termina(std::FILE* arquivo) {
+    // O que ainda está no buffer vai antes, enquanto um pedaço que não coube
+    // ainda pode ser cortado.
+    if (std::fflush(arquivo) != 0) {
+        termina_gravacao(arquivo);
+    }
     if (!arquivo_de_dados::fecha(arquivo)) {
         termina(erro_ao_gravar);
     }

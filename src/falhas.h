@@ -44,6 +44,10 @@ void prepara_as_falhas();
 // descarregar mais nada no arquivo.
 [[noreturn]] void termina(const Falha& falha, arquivo_de_dados::Console no_arquivo = {});
 
+// Uma gravação no arquivo de dados falhou: corta o pedaço de registro que
+// ela possa ter deixado no fim e termina com erro_ao_gravar.
+[[noreturn]] void termina_gravacao(std::FILE* arquivo);
+
 // O arquivo de dados aberto e vazio, ou termina com a mensagem da abertura.
 std::FILE* abre_ou_termina(const char* nome);
 

@@ -41,7 +41,7 @@ static_assert(fim_dos_iniciais == 5, "\"Inserindo 5 funcionários\" grava cinco 
 // aqui.
 void posiciona(std::FILE* arquivo, int indice) {
     if (std::fseek(arquivo, static_cast<long>(indice) * tamanho(), SEEK_SET) != 0) {
-        termina(erro_ao_gravar);
+        termina_gravacao(arquivo);
     }
 }
 
@@ -50,7 +50,7 @@ void salva_valores(const Valores& valores, std::FILE* arquivo) {
                        valores.salario),
           arquivo);
     if (std::ferror(arquivo) != 0) {
-        termina(erro_ao_gravar);
+        termina_gravacao(arquivo);
     }
 }
 
@@ -75,7 +75,7 @@ void insere_5_funcionarios(std::FILE* arquivo) {
         salva_valores(valores, arquivo);
     }
     if (std::fflush(arquivo) != 0) {
-        termina(erro_ao_gravar);
+        termina_gravacao(arquivo);
     }
 }
 

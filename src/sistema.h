@@ -31,6 +31,19 @@ enum class Pedido {
     atendido,  // uma trava também onde o sistema de arquivos não tem travas
     ocupado,   // outro programa tem o arquivo: esperar e pedir de novo
     falhou,
+    mudou,  // só na abertura: o nome não leva mais ao que olha viu; olhar de novo
+};
+
+// Se abrir ou travar espera por outro programa. Sem esperar, só a resposta
+// de "ocupado" da própria chamada é ocupado; esperando, qualquer erro é
+// falha.
+enum class Espera { sem_esperar, esperando };
+
+// O que o nome leva, visto sem abrir o arquivo para ler ou gravar.
+struct Olhar {
+    Consulta consulta;      // ausente: o nome não leva a nada, e abrir o cria
+    Identidade identidade;  // quando achado
+    int alca;               // no Linux, o descritor O_PATH do arquivo visto; senão, -1
 };
 
 // O que abre_sem_esvaziar deu.
@@ -39,22 +52,32 @@ struct Descritor {
     int numero;  // só quando atendido
 };
 
-// Se trava espera por outro programa.
-enum class Espera { sem_esperar, esperando };
-
 // Faz as escritas que falham, no arquivo ou no console, voltarem como erro,
 // não como um sinal que mata o processo (um cano sem leitor, o limite de
 // tamanho de arquivo).
 void ignora_sinais_de_escrita();
 
-// Abre o arquivo para leitura e gravação, em modo binário, criando-o se não
-// existe, sem esvaziá-lo e sem esperar: nem por um dispositivo (POSIX) nem
-// por quem tem o arquivo. Ocupado quando outro programa o tem de um jeito que
-// impede a abertura agora: no POSIX, um lease (o que as delegações do nfsd e
-// os oplocks do Samba tomam), que o núcleo já começou a quebrar; no Windows,
-// aberto sem partilhar a escrita, ou travado. O descritor nunca é o de um
-// fluxo padrão, mesmo que algum esteja fechado.
-Descritor abre_sem_esvaziar(const char* nome);
+// Olha o que o nome leva (seguindo links), sem abri-lo para ler ou gravar:
+// olhar um FIFO ou um dispositivo não mexe nele nem em quem o espera. No
+// Linux o arquivo visto fica preso em alca (O_PATH), para que abre_sem_esvaziar
+// abra esse mesmo arquivo e nenhum outro posto sob o nome depois; fecha
+// com esquece.
+Olhar olha(const char* nome);
+void esquece(const Olhar& olhar);
+
+// Abre para leitura e gravação, em modo binário, sem esvaziar, o arquivo
+// comum que olha viu, ou o cria, se olha não viu nada: só ele, exclusivo
+// (mudou, se outro programa o criou antes). Onde o sistema não dá O_PATH ou
+// /proc, abre pelo nome, o que pode pegar outro arquivo posto ali depois de
+// olha: quem chama confere o que abriu. Ocupado quando outro programa o tem
+// de um jeito que impede a abertura: no POSIX, um lease (o que as delegações
+// do nfsd e os oplocks do Samba tomam); no Windows, aberto sem partilhar a
+// escrita, ou travado; qualquer outro erro é falhou. Esperando, no Linux a
+// abertura espera no núcleo que o lease seja solto, como uma abertura comum
+// (um sistema FUSE pode ainda dizer ocupado); nos outros, é uma tentativa
+// como a sem esperar. Nunca espera por um dispositivo, e o descritor nunca é
+// o de um fluxo padrão, mesmo que algum esteja fechado.
+Descritor abre_sem_esvaziar(const Olhar& olhar, const char* nome, Espera espera);
 
 // Espera um pouco antes de pedir de novo um arquivo ocupado.
 void pausa();
@@ -72,8 +95,9 @@ Consulta identifica(Fluxo fluxo, Identidade& identidade);
 
 // Trava exclusiva do arquivo inteiro, de todo tipo que outros programas
 // respeitam, até o descritor ser fechado. Sem esperar: ocupado, e nenhuma
-// trava fica tomada. Esperando: só volta com todas tomadas (ou falhou), e
-// nunca tem uma trava enquanto espera por outra.
+// trava fica tomada. Esperando: só volta com todas tomadas (ou falhou); nunca
+// tem uma trava enquanto espera por outra, e depois de esperar por uma tenta
+// todas de novo.
 Pedido trava(int descritor, Espera espera);
 
 // O fluxo "w+b" sobre o descritor, que passa a ser dele; no POSIX, com a
@@ -81,8 +105,13 @@ Pedido trava(int descritor, Espera espera);
 // comum. Nulo se falhou, e então o descritor continua de quem chamou.
 std::FILE* fluxo_de(int descritor);
 
-// Esvazia o arquivo, sem mudar a posição.
-bool esvazia(int descritor);
+// O tamanho do arquivo no sistema (sem o que o fluxo ainda não lhe passou),
+// ou -1 se não se pôde saber.
+long long tamanho_de(std::FILE* arquivo);
+
+// Corta o arquivo no sistema no tamanho dado (0 o esvazia), sem mudar a
+// posição nem passar pelo buffer do fluxo.
+bool corta(std::FILE* arquivo, long long tamanho);
 
 void fecha_descritor(int descritor);
 

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <string>
 
 namespace sistema {
 
@@ -39,21 +40,43 @@ int acima_dos_padrao(int descritor) {
     return acima;
 }
 
-// Repete a chamada interrompida por um sinal. Um sistema de arquivos sem
-// travas de um tipo (alguns de rede ou FUSE) não impede a execução; qualquer
-// outro erro a impede.
+// Sem O_TRUNC: o arquivo só é esvaziado depois de travado e conferido. Com
+// O_NONBLOCK, um lease faz a abertura falhar com EWOULDBLOCK em vez de
+// esperar que o núcleo o quebre.
+constexpr int para_ler_e_gravar = O_RDWR | O_CLOEXEC | O_NOCTTY;
+
+// Ocupado: um lease (ou um sistema FUSE que diz o mesmo). Mudou: outro
+// programa criou o arquivo antes, ou apagou o que olha viu.
+Descritor resultado_da_abertura(int descritor, bool criando) {
+    if (descritor != -1) {
+        return {Pedido::atendido, descritor};
+    }
+    if (errno == EWOULDBLOCK) {
+        return {Pedido::ocupado, -1};
+    }
+    return {(criando ? errno == EEXIST : errno == ENOENT) ? Pedido::mudou : Pedido::falhou, -1};
+}
+
+// Uma trava de um tipo, repetida quando um sinal a interrompe. Sem esperar,
+// ocupado é só a resposta de "ocupado" da chamada; um sistema de arquivos sem
+// travas desse tipo (alguns de rede ou FUSE) não impede a execução. Esperando
+// (a chamada já disse antes que havia outro programa), qualquer erro é falha:
+// uma trava recusada (SELinux, AppArmor) não vira uma espera sem fim.
 template <typename Chamada>
-Pedido pede(Chamada chamada) {
+Pedido pede(Chamada chamada, Espera espera, int ocupado, int tambem_ocupado) {
     while (chamada() != 0) {
-        if (errno == EWOULDBLOCK || errno == EAGAIN || errno == EACCES) {
-            return Pedido::ocupado;
+        const int erro = errno;
+        if (erro == EINTR) {
+            continue;
         }
-        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOTSUP) {
-            return Pedido::atendido;
-        }
-        if (errno != EINTR) {
+        if (espera == Espera::esperando) {
             return Pedido::falhou;
         }
+        if (erro == ocupado || erro == tambem_ocupado) {
+            return Pedido::ocupado;
+        }
+        return erro == ENOLCK || erro == EOPNOTSUPP || erro == ENOTSUP ? Pedido::atendido
+                                                                       : Pedido::falhou;
     }
     return Pedido::atendido;
 }
@@ -65,21 +88,42 @@ Pedido pede(Chamada chamada) {
 // de descrição de arquivo aberto (OFD), cujo dono é, como o da de flock, o
 // próprio arquivo aberto, e as duas desta execução nunca se impedem. Onde não
 // há OFD (macOS, os BSD), flock já conflita com fcntl e basta sozinha.
-#ifdef F_OFD_SETLK
-int por_registro(int descritor, int operacao) {
-    struct flock inteiro {};
-    inteiro.l_type = (operacao & LOCK_UN) != 0 ? F_UNLCK : F_WRLCK;
-    inteiro.l_whence = SEEK_SET;
-    return fcntl(descritor, (operacao & LOCK_NB) != 0 ? F_OFD_SETLK : F_OFD_SETLKW, &inteiro);
+struct Tipo_de_trava {
+    Pedido (*toma)(int descritor, Espera espera);
+    void (*solta)(int descritor);
+};
+
+Pedido toma_flock(int descritor, Espera espera) {
+    const int operacao = LOCK_EX | (espera == Espera::sem_esperar ? LOCK_NB : 0);
+    return pede([&] { return flock(descritor, operacao); }, espera, EWOULDBLOCK, EWOULDBLOCK);
 }
-constexpr int (*travas[])(int, int) = {flock, por_registro};
+void solta_flock(int descritor) {
+    flock(descritor, LOCK_UN);
+}
+
+#ifdef F_OFD_SETLK
+int de_registro(int descritor, int comando, short tipo) {
+    struct flock inteiro {};
+    inteiro.l_type = tipo;
+    inteiro.l_whence = SEEK_SET;
+    return fcntl(descritor, comando, &inteiro);
+}
+Pedido toma_de_registro(int descritor, Espera espera) {
+    const int comando = espera == Espera::sem_esperar ? F_OFD_SETLK : F_OFD_SETLKW;
+    return pede([&] { return de_registro(descritor, comando, F_WRLCK); }, espera, EAGAIN, EACCES);
+}
+void solta_de_registro(int descritor) {
+    de_registro(descritor, F_OFD_SETLK, F_UNLCK);
+}
+constexpr Tipo_de_trava travas[] = {{toma_flock, solta_flock},
+                                    {toma_de_registro, solta_de_registro}};
 #else
-constexpr int (*travas[])(int, int) = {flock};
+constexpr Tipo_de_trava travas[] = {{toma_flock, solta_flock}};
 #endif
 
-void solta(int descritor) {
-    for (const auto tipo : travas) {
-        tipo(descritor, LOCK_UN | LOCK_NB);
+void solta_todas(int descritor) {
+    for (const Tipo_de_trava& tipo : travas) {
+        tipo.solta(descritor);
     }
 }
 
@@ -90,17 +134,50 @@ void ignora_sinais_de_escrita() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-// Sem O_TRUNC: o arquivo só é esvaziado depois de travado e conferido. Com
-// O_NONBLOCK, um dispositivo que faria esperar (uma porta serial, uma fita)
-// não prende a abertura, e um lease a faz falhar com EWOULDBLOCK em vez de
-// esperar que o núcleo o quebre.
-Descritor abre_sem_esvaziar(const char* nome) {
-    const int descritor =
-        acima_dos_padrao(open(nome, O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
-    if (descritor != -1) {
-        return {Pedido::atendido, descritor};
+// No Linux, O_PATH abre o nome sem ler nem gravar: um FIFO, um dispositivo
+// ou quem os espera do outro lado não veem nada, e o tipo se confere nesse
+// mesmo descritor. Onde não há O_PATH, stat.
+Olhar olha(const char* nome) {
+    Olhar olhar{Consulta::falhou, {}, -1};
+    struct stat estado {};
+#ifdef O_PATH
+    olhar.alca = acima_dos_padrao(open(nome, O_PATH | O_CLOEXEC));
+    if (olhar.alca == -1) {
+        olhar.consulta = errno == ENOENT || errno == ENOTDIR ? Consulta::ausente : Consulta::falhou;
+        return olhar;
     }
-    return {errno == EWOULDBLOCK ? Pedido::ocupado : Pedido::falhou, -1};
+    olhar.consulta = consulta(fstat(olhar.alca, &estado), estado, olhar.identidade);
+#else
+    olhar.consulta = consulta(stat(nome, &estado), estado, olhar.identidade);
+#endif
+    return olhar;
+}
+
+void esquece(const Olhar& olhar) {
+    if (olhar.alca != -1) {
+        close(olhar.alca);
+    }
+}
+
+// Pela alça, /proc/self/fd/N abre o próprio arquivo que olha viu, um arquivo
+// comum: esperar ali (sem O_NONBLOCK) é esperar o lease, nunca um
+// dispositivo. Sem /proc (ENOENT), a abertura é pelo nome, e sempre sem
+// esperar, pois o nome pode levar agora a um dispositivo.
+Descritor abre_sem_esvaziar(const Olhar& olhar, const char* nome, Espera espera) {
+    if (olhar.consulta == Consulta::ausente) {
+        const int criado = open(nome, para_ler_e_gravar | O_NONBLOCK | O_CREAT | O_EXCL, 0666);
+        return resultado_da_abertura(acima_dos_padrao(criado), true);
+    }
+    const int sem_esperar = espera == Espera::sem_esperar ? O_NONBLOCK : 0;
+    if (olhar.alca != -1) {
+        const std::string caminho = "/proc/self/fd/" + std::to_string(olhar.alca);
+        const int aberto = open(caminho.c_str(), para_ler_e_gravar | sem_esperar);
+        if (aberto != -1 || errno != ENOENT) {
+            return resultado_da_abertura(acima_dos_padrao(aberto), false);
+        }
+    }
+    const int aberto = open(nome, para_ler_e_gravar | O_NONBLOCK);
+    return resultado_da_abertura(acima_dos_padrao(aberto), false);
 }
 
 void pausa() {
@@ -127,25 +204,25 @@ Consulta identifica(Fluxo fluxo, Identidade& identidade) {
 // depois flock) nunca fica com uma esperando a outra desta execução.
 Pedido trava(int descritor, Espera espera) {
     for (;;) {
-        int (*ocupada)(int, int) = nullptr;
-        for (const auto tipo : travas) {
-            const Pedido pedido = pede([&] { return tipo(descritor, LOCK_EX | LOCK_NB); });
+        const Tipo_de_trava* ocupada = nullptr;
+        for (const Tipo_de_trava& tipo : travas) {
+            const Pedido pedido = tipo.toma(descritor, Espera::sem_esperar);
             if (pedido == Pedido::falhou) {
                 return Pedido::falhou;
             }
             if (pedido == Pedido::ocupado) {
-                ocupada = tipo;
+                ocupada = &tipo;
                 break;
             }
         }
         if (ocupada == nullptr) {
             return Pedido::atendido;
         }
-        solta(descritor);
+        solta_todas(descritor);
         if (espera == Espera::sem_esperar) {
             return Pedido::ocupado;
         }
-        if (pede([&] { return ocupada(descritor, LOCK_EX); }) == Pedido::falhou) {
+        if (ocupada->toma(descritor, Espera::esperando) != Pedido::atendido) {
             return Pedido::falhou;
         }
     }
@@ -158,8 +235,13 @@ std::FILE* fluxo_de(int descritor) {
     return fdopen(descritor, "w+b");
 }
 
-bool esvazia(int descritor) {
-    return ftruncate(descritor, 0) == 0;
+long long tamanho_de(std::FILE* arquivo) {
+    struct stat estado {};
+    return fstat(fileno(arquivo), &estado) == 0 ? static_cast<long long>(estado.st_size) : -1;
+}
+
+bool corta(std::FILE* arquivo, long long tamanho) {
+    return ftruncate(fileno(arquivo), static_cast<off_t>(tamanho)) == 0;
 }
 
 void fecha_descritor(int descritor) {

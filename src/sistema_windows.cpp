@@ -38,17 +38,35 @@ void ignora_sinais_de_escrita() {
     // No Windows uma escrita que falha sempre volta como erro.
 }
 
+// Sem alça: no Windows o nome só leva a arquivos e diretórios (um cano tem
+// nome só em \\.\pipe\), e o runtime do C abre sem permitir a outros apagar
+// ou trocar o arquivo aberto.
+Olhar olha(const char* nome) {
+    Olhar olhar{Consulta::falhou, {}, -1};
+    olhar.consulta = identifica(nome, olhar.identidade);
+    return olhar;
+}
+
+void esquece(const Olhar& /*olhar*/) {}
+
 // Outro programa que tem o arquivo aberto sem partilhar a escrita (planilhas
 // e muitos editores fazem assim), ou travado, impede a abertura enquanto o
-// tem. O runtime do C guarda em _doserrno o erro do Windows.
-Descritor abre_sem_esvaziar(const char* nome) {
-    const int descritor =
-        _open(nome, _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+// tem: não há como esperar no sistema, e cada tentativa é sem esperar. O
+// runtime do C guarda em _doserrno o erro do Windows.
+Descritor abre_sem_esvaziar(const Olhar& olhar, const char* nome, Espera /*espera*/) {
+    const bool criando = olhar.consulta == Consulta::ausente;
+    const int modo = _O_RDWR | _O_BINARY | _O_NOINHERIT | (criando ? _O_CREAT | _O_EXCL : 0);
+    const int descritor = _open(nome, modo, _S_IREAD | _S_IWRITE);
     if (descritor != -1) {
         return {Pedido::atendido, descritor};
     }
-    const bool ocupado = _doserrno == ERROR_SHARING_VIOLATION || _doserrno == ERROR_LOCK_VIOLATION;
-    return {ocupado ? Pedido::ocupado : Pedido::falhou, -1};
+    const unsigned long erro = _doserrno;
+    if (erro == ERROR_SHARING_VIOLATION || erro == ERROR_LOCK_VIOLATION) {
+        return {Pedido::ocupado, -1};
+    }
+    const bool mudou = criando ? erro == ERROR_FILE_EXISTS || erro == ERROR_ALREADY_EXISTS
+                               : erro == ERROR_FILE_NOT_FOUND;
+    return {mudou ? Pedido::mudou : Pedido::falhou, -1};
 }
 
 void pausa() {
@@ -99,24 +117,25 @@ Pedido trava(int descritor, Espera espera) {
     if (LockFileEx(manipulador(descritor), modo, 0, MAXDWORD, MAXDWORD, &inicio) != 0) {
         return Pedido::atendido;
     }
-    switch (GetLastError()) {
-        case ERROR_LOCK_VIOLATION:
-        case ERROR_IO_PENDING:
-            return Pedido::ocupado;
-        case ERROR_NOT_SUPPORTED:
-        case ERROR_INVALID_FUNCTION:
-            return Pedido::atendido;
-        default:
-            return Pedido::falhou;
+    const DWORD erro = GetLastError();
+    if (erro == ERROR_NOT_SUPPORTED || erro == ERROR_INVALID_FUNCTION) {
+        return Pedido::atendido;
     }
+    // Só a tentativa sem esperar diz ocupado; a que espera e falha, falhou.
+    const bool ocupado = erro == ERROR_LOCK_VIOLATION || erro == ERROR_IO_PENDING;
+    return espera == Espera::sem_esperar && ocupado ? Pedido::ocupado : Pedido::falhou;
 }
 
 std::FILE* fluxo_de(int descritor) {
     return _fdopen(descritor, "w+b");
 }
 
-bool esvazia(int descritor) {
-    return _chsize_s(descritor, 0) == 0;
+long long tamanho_de(std::FILE* arquivo) {
+    return _filelengthi64(_fileno(arquivo));
+}
+
+bool corta(std::FILE* arquivo, long long tamanho) {
+    return _chsize_s(_fileno(arquivo), tamanho) == 0;
 }
 
 void fecha_descritor(int descritor) {

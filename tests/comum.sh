@@ -11,6 +11,7 @@
 #   roda_com REDIRECIONAMENTOS [PREFIXO...]  o mesmo, com os redirecionamentos
 #   confere_desfecho [escritas|console]   o que uma execução com falha pode deixar
 #   confere_falha MENSAGEM                código 1 com MENSAGEM, e só registros inteiros
+#                                         e corretos
 #
 # E, para os casos de falha provocada de falhas/ (um arquivo por caso):
 #
@@ -139,20 +140,19 @@ confere_dados_completos() {
     cmp -s "$execucao/funcionario.dat" "$dados_finais" || reprova "funcionario.dat difere do esperado"
 }
 
-# Cada registro inteiro do arquivo é um dos que a execução põe naquela
-# posição, e o resto, um começo de um deles.
+# O arquivo tem só registros inteiros, cada um dos que a execução põe
+# naquela posição: nenhum pedaço de registro no fim, nem além de seis.
 confere_dados_parciais() {
-    local dados=$execucao/funcionario.dat
+    local dados=$execucao/funcionario.dat total k inicio
     [ -f "$dados" ] || reprova "funcionario.dat não existe"
-    prefixo "$dados" "$seis" || prefixo "$dados" "$dados_finais" && return
-    local total k inicio
     total=$(tamanho "$dados")
+    ((total % 88 == 0)) || reprova "funcionario.dat termina num pedaço de registro ($total bytes)"
     [ "$total" -le "$(tamanho "$seis")" ] || reprova "funcionario.dat maior que seis registros"
     for ((k = 0; k * 88 < total; k++)); do
         inicio=$((k * 88 + 1))
         tail -c +"$inicio" "$dados" | head -c 88 >"$trabalho/registro"
-        prefixo "$trabalho/registro" <(tail -c +"$inicio" "$seis" | head -c 88) ||
-            prefixo "$trabalho/registro" <(tail -c +"$inicio" "$dados_finais" | head -c 88) ||
+        cmp -s "$trabalho/registro" <(tail -c +"$inicio" "$seis" | head -c 88) ||
+            cmp -s "$trabalho/registro" <(tail -c +"$inicio" "$dados_finais" | head -c 88) ||
             reprova "o registro $k de funcionario.dat não é um dos gravados"
     done
 }
@@ -338,26 +338,37 @@ espera_texto() {
 }
 
 # Outro programa toma funcionario.dat em $execucao do jeito $1 (os de
-# ajudantes/dono.py) e diz que está pronto; $dono_pid é ele. Os que esperam o
-# fim da entrada soltam o arquivo em solta.
+# ajudantes/dono.py, com os segundos $3, se dados) e diz que está pronto. Os
+# que esperam o fim da entrada soltam o arquivo em solta. Com $2 (1, o
+# padrão, ou 2), dois donos ao mesmo tempo.
 toma() {
     precisa python3
-    rm -f "$trabalho/pronto" "$trabalho/solta"
-    mkfifo "$trabalho/solta"
-    python3 "$ajudantes/dono.py" "$1" "$execucao/funcionario.dat" "$trabalho/pronto" \
-        <"$trabalho/solta" &
-    dono_pid=$!
-    exec 9>"$trabalho/solta"
-    if ! espera_texto "$trabalho/pronto" $'pronto\n'; then
-        exec 9>&-
-        wait "$dono_pid"
-        grep -q '^sem lease' "$trabalho/pronto" 2>/dev/null && pula "$(cat "$trabalho/pronto")"
+    local n=${2:-1}
+    rm -f "$trabalho/pronto.$n" "$trabalho/pronto.$n.fim" "$trabalho/solta.$n"
+    mkfifo "$trabalho/solta.$n"
+    # Sem a ponta de escrita de outro dono, que o faria esperar para sempre.
+    python3 "$ajudantes/dono.py" "$1" "$execucao/funcionario.dat" "$trabalho/pronto.$n" ${3:+"$3"} \
+        <"$trabalho/solta.$n" 11>&- 12>&- &
+    dono_pid[n]=$!
+    eval "exec 1$n>\"\$trabalho/solta.\$n\""
+    if ! espera_texto "$trabalho/pronto.$n" $'pronto\n'; then
+        eval "exec 1$n>&-"
+        wait "${dono_pid[n]}"
+        grep -q '^sem lease' "$trabalho/pronto.$n" 2>/dev/null && pula "$(cat "$trabalho/pronto.$n")"
         reprova "o dono não tomou o arquivo"
     fi
 }
 solta() {
-    exec 9>&-
-    wait "$dono_pid" || reprova "o dono falhou"
+    local n=${1:-1}
+    eval "exec 1$n>&-"
+    wait "${dono_pid[n]}" || reprova "o dono $n falhou"
+}
+dono_pid=()
+
+# O tempo de processador, em segundos, que os filhos de quem chama gastaram
+# até aqui (o builtin times).
+tempo_de_processador() {
+    times | tail -n 1 | awk '{ for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } print s }'
 }
 
 # Para root os bits de permissão não impedem nada: $usuario é então o

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Outro programa que tem o arquivo, de um jeito TIPO, nos testes de falha.
 
-Uso: dono.py TIPO ARQUIVO PRONTO
+Uso: dono.py TIPO ARQUIVO PRONTO [SEGUNDOS]
 
 Toma o arquivo e então escreve "pronto" e uma quebra de linha em PRONTO:
 
@@ -9,7 +9,10 @@ Toma o arquivo e então escreve "pronto" e uma quebra de linha em PRONTO:
   lockf          a trava de registro de lockf(3), até a entrada padrão terminar
   ordem_inversa  a trava de registro; meio segundo depois, também a de flock,
                  esperando por ela; sai com as duas
-  lease          um lease de leitura, que solta 0,3 s depois de lhe pedirem
+  lease          um lease de leitura, que solta 0,3 s (ou SEGUNDOS) depois de
+                 lhe pedirem
+  lease_de_novo  um lease de leitura que, por 5 s, solta a cada pedido e toma
+                 de novo logo em seguida; no fim, cria PRONTO.fim
   trocas         a trava de registro; põe outro arquivo travado sob o nome três
                  vezes, de 0,3 em 0,3 s
 
@@ -38,6 +41,7 @@ def toma_lease(arquivo, pronto):
 
 def main():
     tipo, nome, pronto = sys.argv[1:4]
+    segundos = float(sys.argv[4]) if len(sys.argv) > 4 else 0.3
     if tipo in ("flock", "lockf"):
         arquivo = os.open(nome, os.O_RDWR)
         (fcntl.flock if tipo == "flock" else fcntl.lockf)(arquivo, fcntl.LOCK_EX)
@@ -59,8 +63,33 @@ def main():
             if pedido:
                 break
             time.sleep(0.01)
-        time.sleep(0.3)
+        time.sleep(segundos)
         fcntl.fcntl(arquivo, fcntl.F_SETLEASE, fcntl.F_UNLCK)
+    elif tipo == "lease_de_novo":
+        pedido = []
+        signal.signal(signal.SIGIO, lambda *_: pedido.append(1))
+        arquivo = os.open(nome, os.O_RDONLY)
+        toma_lease(arquivo, pronto)
+        avisa(pronto)
+        fim = time.monotonic() + 5
+        tem_lease = True
+        while time.monotonic() < fim:
+            if pedido:
+                pedido.clear()
+                fcntl.fcntl(arquivo, fcntl.F_SETLEASE, fcntl.F_UNLCK)
+                tem_lease = False
+            if not tem_lease:
+                # Falha enquanto outro programa tem o arquivo aberto para
+                # gravar: então tenta de novo.
+                try:
+                    fcntl.fcntl(arquivo, fcntl.F_SETLEASE, fcntl.F_RDLCK)
+                    tem_lease = True
+                except OSError:
+                    pass
+            time.sleep(0.001)
+        if tem_lease:
+            fcntl.fcntl(arquivo, fcntl.F_SETLEASE, fcntl.F_UNLCK)
+        avisa(pronto + ".fim", "fim")
     elif tipo == "trocas":
         arquivo = os.open(nome, os.O_RDWR)
         fcntl.lockf(arquivo, fcntl.LOCK_EX)

@@ -4,9 +4,12 @@
 // dono que o núcleo passa. Um flock de um programa impede então o lockf de
 // outro, e as duas travas de um mesmo programa podem se impedir. Fechar ou
 // sincronizar um dos arquivos escolhidos acusa ENOSPC, como um servidor que
-// só no fim diz que a cota acabou.
+// só no fim diz que a cota acabou; abrir um dos escolhidos como ocupados
+// responde EAGAIN (outro cliente o tem, como com um lease) durante os
+// primeiros MS milissegundos depois da primeira tentativa, e cada tentativa
+// é contada no erro padrão.
 //
-// Uso: modelo_de_rede PONTO_DE_MONTAGEM [ARQUIVO_CHEIO...]
+// Uso: modelo_de_rede PONTO_DE_MONTAGEM [ARQUIVO_CHEIO | ocupado=ARQUIVO:MS]...
 // Um diretório só, sem subdiretórios; roda até ser desmontado.
 #define FUSE_USE_VERSION 34
 #include <fuse_lowlevel.h>
@@ -53,6 +56,38 @@ std::map<std::string, fuse_ino_t> nomes;
 std::map<fuse_ino_t, std::list<Trava>> travas;
 std::list<Pendente> pendentes;
 std::set<std::string> cheios;
+
+struct Ocupado {
+    long milissegundos;
+    bool comecou;
+    timespec inicio;
+    unsigned tentativas;
+};
+std::map<std::string, Ocupado> ocupados;
+
+long milissegundos_desde(const timespec& inicio) {
+    timespec agora{};
+    clock_gettime(CLOCK_MONOTONIC, &agora);
+    return (agora.tv_sec - inicio.tv_sec) * 1000 + (agora.tv_nsec - inicio.tv_nsec) / 1'000'000;
+}
+
+// A abertura do nó, se ele é de um nome ocupado, ainda deve dizer EAGAIN?
+bool ainda_ocupado(fuse_ino_t no) {
+    for (auto& [nome, ocupado] : ocupados) {
+        const auto achado = nomes.find(nome);
+        if (achado == nomes.end() || achado->second != no) {
+            continue;
+        }
+        if (!ocupado.comecou) {
+            ocupado.comecou = true;
+            clock_gettime(CLOCK_MONOTONIC, &ocupado.inicio);
+        }
+        ++ocupado.tentativas;
+        std::fprintf(stderr, "abertura de %s: tentativa %u\n", nome.c_str(), ocupado.tentativas);
+        return milissegundos_desde(ocupado.inicio) < ocupado.milissegundos;
+    }
+    return false;
+}
 fuse_ino_t proximo = 2;
 std::uint64_t proximo_aberto = 1;
 
@@ -219,6 +254,10 @@ void op_mknod(fuse_req_t pedido, fuse_ino_t pai, const char* nome, mode_t modo,
 }
 
 void op_open(fuse_req_t pedido, fuse_ino_t no, fuse_file_info* aberto) {
+    if (ainda_ocupado(no)) {
+        fuse_reply_err(pedido, EAGAIN);
+        return;
+    }
     if ((aberto->flags & O_TRUNC) != 0) {
         nos.at(no).dados.clear();
     }
@@ -346,11 +385,20 @@ void op_flock(fuse_req_t pedido, fuse_ino_t no, fuse_file_info* aberto, int oper
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "uso: modelo_de_rede PONTO_DE_MONTAGEM [ARQUIVO_CHEIO...]\n");
+        std::fprintf(stderr,
+                     "uso: modelo_de_rede PONTO_DE_MONTAGEM [ARQUIVO_CHEIO | ocupado=ARQUIVO:MS]...\n");
         return 2;
     }
+    const std::string ocupado = "ocupado=";
     for (int i = 2; i < argc; ++i) {
-        cheios.insert(argv[i]);
+        const std::string argumento = argv[i];
+        const auto dois_pontos = argumento.rfind(':');
+        if (argumento.rfind(ocupado, 0) == 0 && dois_pontos != std::string::npos) {
+            ocupados[argumento.substr(ocupado.size(), dois_pontos - ocupado.size())] = {
+                std::stol(argumento.substr(dois_pontos + 1)), false, {}, 0};
+        } else {
+            cheios.insert(argumento);
+        }
     }
     fuse_lowlevel_ops operacoes{};
     operacoes.lookup = op_lookup;

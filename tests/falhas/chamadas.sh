@@ -29,16 +29,46 @@ erros_a_mais=(
 # programa).
 fora=" exit_group "
 
-# Uma execução com a falha CHAMADA:ERRO:QUANDO:BUFFER; diz o código de saída.
+# A mensagem que cada tipo de falha deve dar, quando a execução não vai até o
+# fim: as chamadas da abertura (até o arquivo esvaziado), a leitura, a
+# gravação (escrita, busca, sincronização e fechamento do arquivo de dados)
+# e a saída padrão (escrita e fechamento). Uma chamada de outro tipo (a
+# memória, os sinais, o que a biblioteca do C ignora) pode dar qualquer
+# desfecho honesto.
+declare -A mensagem_do_papel=(
+    [abertura]="Erro ao abrir arquivo"
+    [leitura]="Erro ao ler arquivo"
+    [gravacao]="Erro ao gravar arquivo"
+    [saida]="Erro ao escrever na saída padrão"
+)
+# O papel da linha $1 do rastro, número $2: $3 é o descritor do arquivo de
+# dados e $4, o número da linha em que a abertura termina.
+papel() {
+    local linha=$1 numero=$2 dados=$3 fim=$4
+    if ((numero <= fim)); then
+        case $linha in
+        openat\(* | fcntl\(* | fcntl64\(* | flock\(* | ftruncate\(* | newfstatat\(* | fstat\(* |             fstat64\(* | statx\(* | fstatat64\(*) echo abertura ;;
+        esac
+        return
+    fi
+    case $linha in
+    "read($dados,"*) echo leitura ;;
+    "write($dados,"* | "lseek($dados,"* | "_llseek($dados,"* | "fsync($dados)"* | "close($dados)"*) echo gravacao ;;
+    "write(1,"* | "close(1)"*) echo saida ;;
+    esac
+}
+
+# Uma execução com a falha CHAMADA:ERRO:QUANDO:BUFFER:PAPEL; diz o código de
+# saída.
 executa() {
-    local chamada erro quando buffer opcoes=()
-    IFS=: read -r chamada erro quando buffer <<<"$1"
+    local chamada erro quando buffer papel opcoes=()
+    IFS=: read -r chamada erro quando buffer papel <<<"$1"
     [ "$buffer" = sem ] && opcoes=(-E "LD_PRELOAD=$BIBLIOTECA_SEM_BUFFER")
     limpa
     poe_antigo
     roda "${sob_strace[@]}" -o /dev/null -e trace="$chamada" \
         -e inject="$chamada:error=$erro:when=$quando" "${opcoes[@]}"
-    caso="$chamada falha com $erro em when=$quando, $buffer buffer"
+    caso="$chamada falha com $erro em when=$quando, $buffer buffer${papel:+ ($papel)}"
     # Com as escritas falhando, a mensagem pode ir para o erro padrão, ou nem
     # sair. Quando não se sabe qual arquivo um fluxo do console é, nada vai
     # para ele, que pode ser o próprio funcionario.dat.
@@ -48,6 +78,9 @@ executa() {
     fstat | newfstatat | statx | fstat64 | fstatat64) atingido=console ;;
     esac
     confere_desfecho "$atingido"
+    local esperada=${mensagem_do_papel[${papel:-}]:-}
+    [ -z "$esperada" ] || [ -z "$mensagem" ] || [ "$mensagem" = "$esperada" ] ||
+        reprova "\"$mensagem\", mas uma falha de $papel é \"$esperada\""
     echo "código $status"
 }
 
@@ -80,6 +113,11 @@ for buffer in com sem; do
     # A primeira chamada do próprio programa: ignorar SIGPIPE.
     inicio=$(grep -n -m 1 '^rt_sigaction(SIGPIPE, {sa_handler=SIG_IGN' "$trabalho/rastro" | cut -d: -f1)
     [ -n "$inicio" ] || reprova "o rastro não mostra onde o programa começa"
+    # O descritor do arquivo de dados, aberto para ler e gravar, e a linha em
+    # que ele é esvaziado, o fim da abertura.
+    dados=$(sed -n 's/^openat(.*O_RDWR.* = \([0-9]*\)$/\1/p' "$trabalho/rastro" | head -n 1)
+    fim=$(grep -n -m 1 "^ftruncate($dados, 0)" "$trabalho/rastro" | cut -d: -f1)
+    [ -n "$dados" ] && [ -n "$fim" ] || reprova "o rastro não mostra a abertura do arquivo de dados"
     nomes() { sed -n 's/^\([a-z_0-9]*\)(.*/\1/p'; }
     # Nome e número de ocorrências de cada chamada do rastro.
     while read -r ocorrencias chamada; do
@@ -90,9 +128,15 @@ for buffer in com sem; do
             [ "${linha%%:*}" = "$chamada" ] && erros+=" ${linha#*:}"
         done
         ((ocorrencias > antes)) || continue
+        # O papel de cada ocorrência, pela sua linha no rastro.
+        papeis=()
+        while IFS=: read -r numero linha; do
+            papeis+=("$(papel "$linha" "$numero" "$dados" "$fim")")
+        done < <(grep -n -E "^$chamada\(" "$trabalho/rastro")
         for erro in $erros; do
             for ((n = antes + 1; n <= ocorrencias; n++)); do
-                pedidas+=("$chamada:$erro:$n:$buffer" "$chamada:$erro:$n+:$buffer")
+                p=${papeis[n - 1]}
+                pedidas+=("$chamada:$erro:$n:$buffer:$p" "$chamada:$erro:$n+:$buffer:$p")
             done
         done
         echo "$chamada, $buffer buffer: $((ocorrencias - antes)) do programa, depois de $antes ($erros)"

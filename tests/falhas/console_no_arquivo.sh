@@ -55,6 +55,36 @@ sem_leitura() {
     confere_intocado "a abertura falhou"
 }
 
+# A abertura do arquivo ocupada uma vez (EAGAIN, como um lease ou um sistema
+# FUSE) com o erro padrão acrescentado ao arquivo: o aviso de espera não vai
+# para ele, pois já se sabe, do olhar ao nome, que o erro padrão é o arquivo.
+ocupado_uma_vez() {
+    precisa strace
+    # O strace escreve só no seu rastro; o redirecionamento vale para ele e
+    # para o programa que ele roda.
+    sob_strace_com_erro_no_arquivo() {
+        (cd "$execucao" && exec timeout 20 "${sob_strace[@]}" -o "$trabalho/rastro" -e trace=openat \
+            "$@" "$programa" 2>>funcionario.dat) >"$saida"
+        status=$?
+    }
+    # Qual chamada openat, contada desde o carregador, abre o arquivo para
+    # ler e gravar.
+    limpa
+    poe_antigo
+    sob_strace_com_erro_no_arquivo
+    local n
+    n=$(grep -n -m 1 -F 'O_RDWR|O_NOCTTY' "$trabalho/rastro" | cut -d: -f1)
+    [ -n "$n" ] || reprova "o rastro não mostra a abertura: $(cat "$trabalho/rastro")"
+    limpa
+    poe_antigo
+    sob_strace_com_erro_no_arquivo -e inject=openat:error=EAGAIN:when="$n"
+    grep -q -F 'O_RDWR|O_NOCTTY' "$trabalho/rastro" && grep -q 'EAGAIN.*(INJECTED)' "$trabalho/rastro" ||
+        reprova "a falha não caiu na abertura: $(cat "$trabalho/rastro")"
+    confere_status 1
+    tem_linha "$saida" "$e" || reprova "saída padrão: $(cat "$saida")"
+    confere_intocado "o erro padrão era o arquivo"
+}
+
 #   redirecionamentos | saída padrão esperada | erro padrão esperado | arquivo
 for linha in \
     ">funcionario.dat||$s|vazio" \
@@ -73,6 +103,7 @@ for linha in \
     IFS='|' read -r redirecionamentos saida_esperada erro_esperado arquivo <<<"$linha"
     verifica "$redirecionamentos" no_arquivo "$redirecionamentos" "$saida_esperada" "$erro_esperado" "$arquivo"
 done
+verifica "2>>funcionario.dat, com a abertura ocupada uma vez" ocupado_uma_vez
 for linha in ">>funcionario.dat||$a" "2>>funcionario.dat|$a|" ">>funcionario.dat 2>&1||"; do
     IFS='|' read -r redirecionamentos saida_esperada erro_esperado <<<"$linha"
     verifica "sem leitura, $redirecionamentos" sem_leitura "$redirecionamentos" "$saida_esperada" "$erro_esperado"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Um limite de tamanho de arquivo (prlimit --fsize), com SIGXFSZ na ação
 # padrão, que para a escrita no primeiro registro, no meio dos cinco
-# primeiros, logo depois deles e no meio do sexto.
+# primeiros, logo depois deles e no meio do sexto. Uma escrita cortada no
+# meio de um registro (a do sexto volta 60 com o limite de 500) não deixa o
+# pedaço no arquivo: ele volta ao último registro inteiro.
 #
 # Uso: limite_de_tamanho.sh PROGRAMA DIRETORIO_ESPERADO
 set -u
@@ -16,7 +18,7 @@ limitado() {
     [ "$(tamanho "$execucao/funcionario.dat")" -le "$1" ] || reprova "arquivo além do limite $1"
 }
 
-for limite in 0 100 300 440 500; do
+for limite in 0 60 100 300 440 470 500 527; do
     verifica "limite de $limite bytes" limitado "$limite"
 done
 fim_do_caso

@@ -12,22 +12,34 @@ caso_de_falha "$@"
 [ -e /dev/fuse ] || pula "não há /dev/fuse"
 precisa python3
 
-montagem=$trabalho/rede
-mkdir "$montagem"
-"$MODELO_DE_REDE" "$montagem" saida.cheia 2>"$trabalho/modelo.log" &
-modelo_pid=$!
+# Monta o modelo em $trabalho/$1, com os argumentos seguintes, até o fim do
+# caso; $execucao passa a ser a montagem.
+montagens=()
+monta_modelo() {
+    local montagem=$trabalho/$1 i
+    shift
+    mkdir "$montagem"
+    "$MODELO_DE_REDE" "$montagem" "$@" 2>"$montagem.log" &
+    montagens+=("$montagem:$!")
+    for ((i = 0; i < 250; i++)); do
+        mountpoint -q "$montagem" && break
+        kill -0 "$!" 2>/dev/null || pula "o FUSE não monta aqui: $(cat "$montagem.log")"
+        sleep 0.02
+    done
+    mountpoint -q "$montagem" || pula "o FUSE não montou em 5 s"
+    execucao=$montagem
+}
+# $1: uma das montagens, "DIRETORIO:PID".
+desmonta_uma() {
+    umount "${1%:*}" 2>/dev/null || fusermount3 -u "${1%:*}" 2>/dev/null
+    wait "${1##*:}" 2>/dev/null
+}
 desmonta() {
-    umount "$montagem" 2>/dev/null || fusermount3 -u "$montagem" 2>/dev/null
-    wait "$modelo_pid" 2>/dev/null
+    local montagem
+    for montagem in "${montagens[@]}"; do desmonta_uma "$montagem"; done
 }
 trap 'desmonta; { kill $(jobs -p) || true; } 2>/dev/null; rm -rf "$trabalho"' EXIT
-for ((i = 0; i < 250; i++)); do
-    mountpoint -q "$montagem" && break
-    kill -0 "$modelo_pid" 2>/dev/null || pula "o FUSE não monta aqui: $(cat "$trabalho/modelo.log")"
-    sleep 0.02
-done
-mountpoint -q "$montagem" || pula "o FUSE não montou em 5 s"
-execucao=$montagem
+monta_modelo rede saida.cheia
 
 # O flock de um programa impede o lockf de outro.
 modelo() {
@@ -50,7 +62,7 @@ sozinha() {
 # Outro programa tem o arquivo, com uma trava do tipo $1.
 travado() {
     toma "$1"
-    (cd "$execucao" && exec timeout 30 "${padrao[@]}" "$programa") >"$saida" 2>"$erros" 9>&- &
+    (cd "$execucao" && exec timeout 30 "${padrao[@]}" "$programa") >"$saida" 2>"$erros" 11>&- 12>&- &
     local programa_pid=$!
     espera_texto "$erros" "$esperando" || reprova "não disse que espera: $(cat "$erros")"
     solta
@@ -67,6 +79,21 @@ saida_que_nao_coube() {
     confere_dados_completos
 }
 
+# A abertura responde EAGAIN por 1 s, como num servidor em que outro cliente
+# tem o arquivo: a execução espera, tentando de novo a cada pausa, e não sem
+# parar. Num modelo montado só para isto.
+abertura_ocupada() {
+    monta_modelo ocupado "ocupado=funcionario.dat:1000"
+    trap 'desmonta_uma "${montagens[-1]}"; { kill $(jobs -p) || true; } 2>/dev/null' EXIT
+    poe_antigo
+    roda "${padrao[@]}"
+    confere_completa_depois_de_esperar
+    local tentativas
+    tentativas=$(grep -c '^abertura de funcionario.dat' "$trabalho/ocupado.log")
+    ((tentativas >= 2 && tentativas <= 60)) ||
+        reprova "$tentativas tentativas de abrir em cerca de 1 s, com uma pausa entre elas"
+}
+
 # A primeira confere o modelo; as outras dependem dele.
 verifica "o modelo: o flock de um programa impede o lockf de outro" modelo
 [ "$falharam" -eq 0 ] || fim_do_caso
@@ -74,4 +101,5 @@ verifica "uma execução sozinha" sozinha
 verifica "outro programa com flock" travado flock
 verifica "outro programa com lockf" travado lockf
 verifica "saída padrão cujo fechamento acusa ENOSPC" saida_que_nao_coube
+verifica "a abertura ocupada por 1 s" abertura_ocupada
 fim_do_caso

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Outro programa tem o arquivo, com uma trava de cada tipo: a execução diz
-# que espera e não mexe em nada enquanto isso; depois vai até o fim. Também
-# quando, enquanto ela espera, o arquivo é apagado ou outro é posto no lugar:
-# o arquivo sob o nome é o desta execução.
+# Outro programa tem o arquivo, com uma trava de cada tipo ou um lease: a
+# execução diz que espera, dorme enquanto isso (o processador fica livre) e
+# não mexe em nada; depois vai até o fim. Também quando, enquanto ela espera,
+# o arquivo é apagado ou outro é posto no lugar: o arquivo sob o nome é o
+# desta execução.
 #
 # Uso: travas.sh PROGRAMA DIRETORIO_ESPERADO
 set -u
@@ -10,12 +11,21 @@ source "$(dirname "$0")/../comum.sh"
 caso_de_falha "$@"
 
 # Começa a execução em segundo plano e espera que ela diga que espera, sem
-# ter mexido em nada; $programa_pid é ela.
+# ter mexido em nada; $programa_pid é ela, e o tempo de processador dela vai
+# para $trabalho/processador.
 comeca_esperando() {
-    (cd "$execucao" && exec timeout 30 "${padrao[@]}" "$programa") >"$saida" 2>"$erros" 9>&- &
+    (
+        cd "$execucao" && timeout 30 "${padrao[@]}" "$programa" >"$saida" 2>"$erros"
+        status=$?
+        tempo_de_processador >"$trabalho/processador"
+        exit "$status"
+    ) 11>&- 12>&- &
     programa_pid=$!
     espera_texto "$erros" "$esperando" || reprova "não disse que espera: $(cat "$erros")"
     sleep 0.2
+    confere_parada
+}
+confere_parada() {
     cmp -s "$execucao/funcionario.dat" "$trabalho/antigo" || reprova "mexeu no arquivo travado"
     [ ! -s "$saida" ] || reprova "escreveu na saída enquanto esperava"
 }
@@ -23,6 +33,12 @@ termina_a_espera() {
     wait "$programa_pid"
     status=$?
     confere_completa_depois_de_esperar
+}
+# Quem espera perto de um segundo gasta só uma fração pequena dele no
+# processador: dorme no núcleo, não pergunta sem parar.
+confere_que_dormiu() {
+    awk -v s="$(cat "$trabalho/processador")" 'BEGIN { exit !(s < 0.25) }' ||
+        reprova "gastou $(cat "$trabalho/processador") s de processador esperando cerca de 1 s"
 }
 
 # $1: o tipo de trava do dono; $2: o que acontece ao arquivo durante a espera.
@@ -32,10 +48,28 @@ travado() {
     toma "$1"
     comeca_esperando
     case $2 in
+    nenhuma) sleep 0.8 ;;
     apagado) rm "$execucao/funcionario.dat" ;;
     trocado) printf 'outro\n' >"$trabalho/outro" && mv "$trabalho/outro" "$execucao/funcionario.dat" ;;
     esac
     solta
+    termina_a_espera
+    [ "$2" != nenhuma ] || confere_que_dormiu
+}
+
+# Dois donos, um depois do outro: o lockf de um e, enquanto a execução espera
+# por ele, o flock de outro. Solto o primeiro, a execução toma as duas de
+# novo: não mexe em nada enquanto o segundo tem a sua.
+dois_donos() {
+    limpa
+    poe_antigo
+    toma lockf 1
+    comeca_esperando
+    toma flock 2
+    solta 1
+    sleep 0.3
+    confere_parada
+    solta 2
     termina_a_espera
 }
 
@@ -44,8 +78,32 @@ travado() {
 dono_que_solta_sozinho() {
     limpa
     poe_antigo
-    toma "$1"
+    toma "$@"
     roda "${padrao[@]}"
+    solta
+    confere_completa_depois_de_esperar
+}
+
+# Um lease de leitura solto 1 s depois de pedido: a abertura espera no
+# núcleo, dormindo.
+lease() {
+    limpa
+    poe_antigo
+    toma lease 1 1.0
+    comeca_esperando
+    termina_a_espera
+    solta
+    confere_que_dormiu
+}
+
+# Um dono que solta o lease a cada pedido e o toma de novo logo em seguida,
+# por 5 s: a execução entra no primeiro pedido, não quando ele desiste.
+lease_de_novo() {
+    limpa
+    poe_antigo
+    toma lease_de_novo
+    roda "${padrao[@]}"
+    [ ! -e "$trabalho/pronto.1.fim" ] || reprova "só entrou quando o dono desistiu do lease"
     solta
     confere_completa_depois_de_esperar
 }
@@ -55,9 +113,12 @@ for dono in flock lockf; do
         verifica "$dono, arquivo $mudanca durante a espera" travado "$dono" "$mudanca"
     done
 done
+verifica "lockf de um e, durante a espera, flock de outro" dois_donos
 # Cada lado com uma trava esperando a outra seria um impasse.
 verifica "quem toma as travas na ordem inversa" dono_que_solta_sozinho ordem_inversa
-verifica "um lease de leitura, solto depois de pedido" dono_que_solta_sozinho lease
+verifica "um lease de leitura, solto 0,3 s depois de pedido" dono_que_solta_sozinho lease
+verifica "um lease de leitura, solto 1 s depois de pedido" lease
+verifica "um lease tomado de novo a cada pedido" lease_de_novo
 # O aviso sai uma vez só.
 verifica "o nome trocado três vezes por arquivos travados" dono_que_solta_sozinho trocas
 fim_do_caso

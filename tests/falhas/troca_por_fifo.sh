@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Outro programa troca sem parar o que o nome leva, um FIFO com um leitor
+# esperando e um arquivo comum, enquanto execuções começam: o olhar ao nome e
+# a abertura são um passo só (O_PATH), e o FIFO nunca é aberto. Cada execução
+# termina exata, ou com "Erro ao abrir arquivo" (o nome mudou a cada
+# tentativa), e o leitor continua esperando até alguém escrever no FIFO.
+#
+# Uso: troca_por_fifo.sh PROGRAMA DIRETORIO_ESPERADO
+set -u
+source "$(dirname "$0")/../comum.sh"
+caso_de_falha "$@"
+precisa python3
+
+execucoes=400
+
+# $1: "link" para um link simbólico para o FIFO; vazio para um link físico.
+troca() {
+    limpa
+    local fifo=$trabalho/fifo comum=$trabalho/comum.dat para=$trabalho/para
+    rm -f "$fifo" "$comum" "$para" "$para.trocas" "$trabalho/lido"
+    mkfifo "$fifo"
+    : >"$comum"
+    cat "$fifo" >"$trabalho/lido" 2>/dev/null &
+    local leitor=$!
+    python3 "$ajudantes/troca.py" "$execucao/funcionario.dat" "$fifo" "$comum" "$para" ${1:-} &
+    local trocador=$!
+    local i
+    for ((i = 1; i <= execucoes; i++)); do echo "$i"; done |
+        xargs -P 8 -I '{}' sh -c 'cd "$1" && timeout 20 "$2" >"$3/saida.$4" 2>"$3/erros.$4"; echo $? >"$3/status.$4"' \
+            - "$execucao" "$programa" "$trabalho" '{}'
+    : >"$para"
+    wait "$trocador" || reprova "o trocador falhou (código $?)"
+    kill -0 "$leitor" 2>/dev/null || reprova "o leitor do FIFO parou de esperar: o FIFO foi aberto"
+    local exatas=0 recusadas=0
+    for ((i = 1; i <= execucoes; i++)); do
+        case $(cat "$trabalho/status.$i") in
+        0)
+            cmp -s "$trabalho/saida.$i" "$saida_completa" || reprova "execução $i: a saída difere da execução normal"
+            exatas=$((exatas + 1))
+            ;;
+        1)
+            tem_texto "$trabalho/saida.$i" $'Erro ao abrir arquivo\n' ||
+                reprova "execução $i: saída: $(cat "$trabalho/saida.$i")"
+            recusadas=$((recusadas + 1))
+            ;;
+        *) reprova "execução $i: código $(cat "$trabalho/status.$i")" ;;
+        esac
+        [ ! -s "$trabalho/erros.$i" ] || tem_texto "$trabalho/erros.$i" "$esperando" ||
+            reprova "execução $i: erro padrão: $(cat "$trabalho/erros.$i")"
+    done
+    echo "linha de depois" >"$fifo"
+    wait "$leitor"
+    tem_texto "$trabalho/lido" $'linha de depois\n' || reprova "o leitor leu: $(cat "$trabalho/lido")"
+    echo "$(cat "$para.trocas") trocas; $exatas execuções exatas, $recusadas recusadas"
+    [ "$(cat "$para.trocas")" -gt $((execucoes / 4)) ] || reprova "poucas trocas durante as execuções"
+}
+
+verifica "um FIFO com um leitor, trocado por link físico" troca
+verifica "um link simbólico para o FIFO" troca link
+fim_do_caso

@@ -1,0 +1,95 @@
+// A camada do sistema: o que cada abertura responde, em cada sistema. Só
+// outro programa que tem o arquivo é "ocupado"; qualquer outra abertura que
+// falha termina logo, para a execução não esperar para sempre por um arquivo
+// que não pode abrir.
+#include "sistema.h"
+
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// Um diretório novo e vazio, apagado no fim; o nome leva o do teste e o
+// instante, pois outras compilações podem rodar o mesmo teste ao mesmo tempo.
+struct Diretorio {
+    std::filesystem::path caminho;
+    Diretorio() {
+        const auto* teste = testing::UnitTest::GetInstance()->current_test_info();
+        caminho = std::filesystem::temp_directory_path() /
+                  ("sistema_test." + std::string(teste->name()) + "." +
+                   std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        std::filesystem::create_directories(caminho);
+    }
+    ~Diretorio() {
+        std::error_code ignorado;
+        std::filesystem::remove_all(caminho, ignorado);
+    }
+    Diretorio(const Diretorio&) = delete;
+    Diretorio& operator=(const Diretorio&) = delete;
+    std::string nome(const char* arquivo) const { return (caminho / arquivo).string(); }
+};
+
+sistema::Descritor abre(const std::string& nome, sistema::Espera espera) {
+    const sistema::Olhar olhar = sistema::olha(nome.c_str());
+    const sistema::Descritor aberto = sistema::abre_sem_esvaziar(olhar, nome.c_str(), espera);
+    sistema::esquece(olhar);
+    return aberto;
+}
+
+TEST(Abertura, CriaONomeQueNaoExisteEAbreODeDepois) {
+    const Diretorio diretorio;
+    const std::string nome = diretorio.nome("funcionario.dat");
+    for (int vez = 0; vez < 2; ++vez) {
+        const sistema::Descritor aberto = abre(nome, sistema::Espera::sem_esperar);
+        ASSERT_EQ(aberto.pedido, sistema::Pedido::atendido) << "vez " << vez;
+        sistema::fecha_descritor(aberto.numero);
+    }
+}
+
+// Um nome que não se pode abrir nem criar falha, com e sem espera: nunca é
+// ocupado, e nunca "mudou", que faria olhar de novo.
+TEST(Abertura, NomeQueNaoSePodeAbrirFalhaNaHora) {
+    const Diretorio diretorio;
+    for (const auto espera : {sistema::Espera::sem_esperar, sistema::Espera::esperando}) {
+        EXPECT_EQ(abre(diretorio.nome("nao_ha/funcionario.dat"), espera).pedido,
+                  sistema::Pedido::falhou);
+    }
+}
+
+// Outro programa criou o arquivo entre o olhar e a criação: olhar de novo.
+TEST(Abertura, ArquivoCriadoDepoisDoOlharMudou) {
+    const Diretorio diretorio;
+    const std::string nome = diretorio.nome("funcionario.dat");
+    const sistema::Olhar olhar = sistema::olha(nome.c_str());
+    ASSERT_EQ(olhar.consulta, sistema::Consulta::ausente);
+    std::FILE* outro = std::fopen(nome.c_str(), "wb");
+    ASSERT_NE(outro, nullptr);
+    std::fclose(outro);
+    EXPECT_EQ(sistema::abre_sem_esvaziar(olhar, nome.c_str(), sistema::Espera::sem_esperar).pedido,
+              sistema::Pedido::mudou);
+    sistema::esquece(olhar);
+}
+
+#ifdef _WIN32
+// Aberto por outro sem partilhar a escrita, como uma planilha o tem: ocupado,
+// a única falha da abertura que faz esperar.
+TEST(Abertura, ArquivoAbertoSemPartilharAEscritaEstaOcupado) {
+    const Diretorio diretorio;
+    const std::string nome = diretorio.nome("funcionario.dat");
+    const HANDLE outro = CreateFileA(nome.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                     nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(outro, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(abre(nome, sistema::Espera::sem_esperar).pedido, sistema::Pedido::ocupado);
+    CloseHandle(outro);
+}
+#endif
+
+}  // namespace
