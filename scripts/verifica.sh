@@ -7,7 +7,9 @@
 #   scripts/verifica.sh PARTE...        só estas
 #   scripts/verifica.sh --sem PARTE...  todas menos estas
 #
-# As partes, nesta ordem: testes (o comando de testes do README), pacote (o
+# As partes, nesta ordem: testes (o comando de testes do README), instalacao
+# (num prefixo, logo depois do que o comando que roda o programa compila, e
+# desfeita pelo install_manifest.txt), pacote (o
 # .deb: lintian, desempacotado e rodado), gcc, clang, x86-32, s390x,
 # windows-32, windows-64 (cada plataforma, sob emulador quando é preciso), zip
 # (o do Windows, sob o Wine), sanitizadores, analise, fuzz e bench. Antes de
@@ -17,7 +19,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 raiz=$PWD
 
-todas=(testes pacote gcc clang x86-32 s390x windows-32 windows-64 zip sanitizadores analise fuzz bench)
+todas=(testes instalacao pacote gcc clang x86-32 s390x windows-32 windows-64 zip sanitizadores analise fuzz bench)
 partes=("${todas[@]}")
 if [ "${1:-}" = --sem ]; then
     shift
@@ -105,6 +107,31 @@ pacote() {
     echo "pacote conferido: lintian sem erro nem aviso; saída e arquivo exatos"
 }
 
+# Uma compilação nova que só roda o programa, como o comando do README, e a
+# instalação num prefixo: o programa, a página que aponta para os documentos
+# deste prefixo, os documentos e a licença, e nada que só o .deb leva.
+instalacao() {
+    local compilacao=$rascunho/so_executa prefixo=$rascunho/prefixo
+    cmake -S . -B "$compilacao" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$compilacao" --target executa >/dev/null
+    cmake --install "$compilacao" --prefix "$prefixo"
+    local arquivo
+    for arquivo in bin/funcionario share/man/man1/funcionario.1.gz share/doc/funcionario/README.md \
+        share/doc/funcionario/CHANGELOG.md share/doc/funcionario/LICENSE share/doc/funcionario/formato/README.md; do
+        test -f "$prefixo/$arquivo" || { echo "a instalação não tem $arquivo" >&2; return 1; }
+    done
+    if find "$prefixo" -path '*lintian*' -o -name copyright -o -name changelog.gz | grep .; then
+        echo "a instalação num prefixo leva arquivos só do .deb" >&2
+        return 1
+    fi
+    zcat "$prefixo/share/man/man1/funcionario.1.gz" | grep -q -F "$prefixo/share/doc/funcionario/formato/README.md" ||
+        { echo "a página de manual não aponta para os documentos do prefixo" >&2; return 1; }
+    bash tests/links.sh "$prefixo/share/doc/funcionario"
+    xargs rm <"$compilacao/install_manifest.txt"
+    [ -z "$(find "$prefixo" -type f)" ] || { echo "install_manifest.txt não desfez a instalação" >&2; return 1; }
+    echo "instalação num prefixo conferida e desfeita"
+}
+
 zip() {
     (cd build/windows-64 && cpack)
     local zip exe pasta
@@ -114,6 +141,7 @@ zip() {
     exe=$(find "$rascunho/zip" -name funcionario.exe)
     pasta=$(dirname "$exe")
     test -f "$pasta/LICENSE"
+    test -f "$pasta/CHANGELOG.md"
     bash tests/links.sh "$pasta"
     (cd "$pasta" && "$raiz/scripts/wine.sh" funcionario.exe >saida)
     sed 's/$/\r/' tests/esperado/saida.txt | head -c -1 | cmp - "$pasta/saida"
@@ -137,6 +165,7 @@ for parte in "${partes[@]}"; do
         [ -f build/windows-64/CMakeCache.txt ] || cmake --workflow --preset windows-64
         zip
         ;;
+    instalacao) instalacao ;;
     analise) scripts/analise.sh ;;
     fuzz) scripts/fuzz.sh 60 ;;
     bench) bench/roda.sh --breve ;;

@@ -2,9 +2,10 @@
 # Roda um programa do Windows sob o Wine, num prefixo do projeto (build/wine,
 # ou o WINEPREFIX que já estiver no ambiente), criado na primeira vez. É o
 # emulador das compilações para Windows (cmake/mingw.cmake), e serve do mesmo
-# jeito à mão:
+# jeito à mão, num diretório de rascunho, onde o programa deixa o
+# funcionario.dat:
 #
-#   scripts/wine.sh build/windows-64/funcionario.exe
+#   (cd "$(mktemp -d)" && "$OLDPWD/scripts/wine.sh" "$OLDPWD/build/windows-64/funcionario.exe")
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 export WINEPREFIX=${WINEPREFIX:-$raiz/build/wine}
