@@ -86,6 +86,17 @@ bloco() {
     confere_recusado
 }
 
+# Um link para um nome que não existe: o arquivo é criado só com
+# exclusividade (O_EXCL), que não segue o link; nada é criado no alvo.
+link_quebrado() {
+    limpa
+    ln -s "$trabalho/alvo_que_nao_existe" "$execucao/funcionario.dat"
+    roda
+    confere_recusado
+    [ ! -e "$trabalho/alvo_que_nao_existe" ] || reprova "o alvo do link foi criado"
+    [ -L "$execucao/funcionario.dat" ] || reprova "o link foi trocado"
+}
+
 for destino in /dev/null /dev/zero /dev/full; do
     verifica "link para $destino" dispositivo "$destino"
 done
@@ -93,5 +104,6 @@ verifica "FIFO travado" fifo_travado
 verifica "FIFO com um leitor esperando" fifo_com_leitor
 verifica "FIFO com um escritor esperando" fifo_com_escritor
 verifica "soquete" soquete
+verifica "link para um nome que não existe" link_quebrado
 verifica "dispositivo de bloco" bloco
 fim_do_caso
