@@ -309,12 +309,13 @@ esperando=$'Esperando outro programa liberar o funcionario.dat...\n'
 
 # Roda o programa em $execucao, com os sinais na ação padrão, por um shell
 # que faz os redirecionamentos $1, escritos como na linha de comando, dentro
-# dos de $saida e $erros; o resto dos argumentos vem antes do programa.
+# dos de $saida e $erros; o resto dos argumentos vem antes do programa,
+# depois dos redirecionamentos (um LD_PRELOAD não chega ao shell).
 roda_com() {
     local redirecionamentos=$1
     shift
-    (cd "$execucao" && timeout 20 "${padrao[@]}" "$@" bash -c "exec \"\$0\" $redirecionamentos" \
-        "$programa") >"$saida" 2>"$erros"
+    (cd "$execucao" && timeout 20 "${padrao[@]}" bash -c "exec \"\$@\" $redirecionamentos" roda_com \
+        "$@" "$programa") >"$saida" 2>"$erros"
     status=$?
 }
 

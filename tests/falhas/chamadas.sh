@@ -47,7 +47,8 @@ papel() {
     local linha=$1 numero=$2 dados=$3 fim=$4
     if ((numero <= fim)); then
         case $linha in
-        openat\(* | fcntl\(* | fcntl64\(* | flock\(* | ftruncate\(* | newfstatat\(* | fstat\(* |             fstat64\(* | statx\(* | fstatat64\(*) echo abertura ;;
+        openat\(* | fcntl\(* | fcntl64\(* | flock\(* | ftruncate\(* | ftruncate64\(* | newfstatat\(* | \
+            fstat\(* | fstat64\(* | statx\(* | fstatat64\(*) echo abertura ;;
         esac
         return
     fi
@@ -116,7 +117,7 @@ for buffer in com sem; do
     # O descritor do arquivo de dados, aberto para ler e gravar, e a linha em
     # que ele é esvaziado, o fim da abertura.
     dados=$(sed -n 's/^openat(.*O_RDWR.* = \([0-9]*\)$/\1/p' "$trabalho/rastro" | head -n 1)
-    fim=$(grep -n -m 1 "^ftruncate($dados, 0)" "$trabalho/rastro" | cut -d: -f1)
+    fim=$(grep -n -m 1 -E "^ftruncate(64)?\($dados, 0\)" "$trabalho/rastro" | cut -d: -f1)
     [ -n "$dados" ] && [ -n "$fim" ] || reprova "o rastro não mostra a abertura do arquivo de dados"
     nomes() { sed -n 's/^\([a-z_0-9]*\)(.*/\1/p'; }
     # Nome e número de ocorrências de cada chamada do rastro.

@@ -18,7 +18,7 @@ saida_que_falha() {
     case $1 in
     cheia)
         [ -e /dev/full ] || pula "não há /dev/full"
-        roda_com '>/dev/full' "${antes[@]}"
+        roda_com '>/dev/full' env "${antes[@]}"
         ;;
     fechada) roda_sem_saida "${padrao[@]}" "${antes[@]}" ;;
     cano_sem_leitor)

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Sem /proc (um contêiner mínimo), o arquivo olhado não pode ser aberto pela
+# alça: a abertura é pelo nome, como nos sistemas sem O_PATH, e ainda confere
+# o que abriu. Num espaço de montagens só deste caso, sem /proc.
+#
+# Uso: sem_proc.sh PROGRAMA DIRETORIO_ESPERADO
+set -u
+source "$(dirname "$0")/../comum.sh"
+if [ -z "${DENTRO_DO_ESPACO:-}" ]; then
+    precisa unshare
+    for forma in "-m" "-rm"; do
+        if unshare $forma true 2>/dev/null; then
+            DENTRO_DO_ESPACO=1 exec unshare $forma bash "$0" "$@"
+        fi
+    done
+    pula "unshare -m e unshare -rm não são permitidos aqui"
+fi
+caso_de_falha "$@"
+umount -l /proc 2>/dev/null || pula "não se pode desmontar /proc aqui"
+[ ! -e /proc/self ] || pula "/proc continua montado"
+
+com_dados_antigos() {
+    limpa
+    poe_antigo
+    roda
+    confere_completa
+}
+
+sem_arquivo() {
+    limpa
+    roda
+    confere_completa
+}
+
+fifo() {
+    limpa
+    mkfifo "$execucao/funcionario.dat"
+    roda
+    confere_status 1
+    tem_texto "$saida" $'Erro ao abrir arquivo\n' || reprova "saída: $(cat "$saida")"
+}
+
+verifica "com um funcionario.dat antigo" com_dados_antigos
+verifica "sem funcionario.dat" sem_arquivo
+verifica "um FIFO sob o nome" fifo
+fim_do_caso
