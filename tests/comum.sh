@@ -20,6 +20,7 @@
 #   fim_do_caso                           o resumo e o código de saída do caso
 #   toma TIPO / solta                     outro programa tem o arquivo (ajudantes/dono.py)
 #   como_outro_usuario                    $usuario: o prefixo que roda como 65534, se root
+#   num_espaco_de_montagens "$0" "$@"     o caso de novo, onde pode montar
 
 # Os tamanhos dos textos em bytes, não em caracteres.
 export LC_ALL=C
@@ -370,6 +371,21 @@ dono_pid=()
 # até aqui (o builtin times).
 tempo_de_processador() {
     times | tail -n 1 | awk '{ for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } print s }'
+}
+
+# Roda de novo o caso $1, com os argumentos seguintes, num espaço de
+# montagens só dele (unshare -m como root, -rm como usuário), onde ele pode
+# montar e desmontar; dentro dele, volta e o caso segue.
+num_espaco_de_montagens() {
+    [ -z "${DENTRO_DO_ESPACO:-}" ] || return 0
+    precisa unshare
+    local forma
+    for forma in "-m" "-rm"; do
+        if unshare $forma true 2>/dev/null; then
+            DENTRO_DO_ESPACO=1 exec unshare $forma bash "$@"
+        fi
+    done
+    pula "unshare -m e unshare -rm não são permitidos aqui"
 }
 
 # Para root os bits de permissão não impedem nada: $usuario é então o

@@ -31,12 +31,18 @@ def avisa(pronto, texto="pronto"):
         arquivo.write(texto + "\n")
 
 
-def toma_lease(arquivo, pronto):
+def toma_lease(nome, pronto):
+    """Um lease de leitura, e a lista que recebe um item a cada pedido."""
+    pedido = []
+    signal.signal(signal.SIGIO, lambda *_: pedido.append(1))
+    arquivo = os.open(nome, os.O_RDONLY)
     try:
         fcntl.fcntl(arquivo, fcntl.F_SETLEASE, fcntl.F_RDLCK)
     except OSError as erro:
         avisa(pronto, f"sem lease: {erro}")
         sys.exit(0)
+    avisa(pronto)
+    return arquivo, pedido
 
 
 def main():
@@ -54,11 +60,7 @@ def main():
         time.sleep(0.5)
         fcntl.flock(arquivo, fcntl.LOCK_EX)
     elif tipo == "lease":
-        pedido = []
-        signal.signal(signal.SIGIO, lambda *_: pedido.append(1))
-        arquivo = os.open(nome, os.O_RDONLY)
-        toma_lease(arquivo, pronto)
-        avisa(pronto)
+        arquivo, pedido = toma_lease(nome, pronto)
         for _ in range(2000):
             if pedido:
                 break
@@ -66,11 +68,7 @@ def main():
         time.sleep(segundos)
         fcntl.fcntl(arquivo, fcntl.F_SETLEASE, fcntl.F_UNLCK)
     elif tipo == "lease_de_novo":
-        pedido = []
-        signal.signal(signal.SIGIO, lambda *_: pedido.append(1))
-        arquivo = os.open(nome, os.O_RDONLY)
-        toma_lease(arquivo, pronto)
-        avisa(pronto)
+        arquivo, pedido = toma_lease(nome, pronto)
         fim = time.monotonic() + 5
         tem_lease = True
         while time.monotonic() < fim:

@@ -6,15 +6,7 @@
 # Uso: sem_proc.sh PROGRAMA DIRETORIO_ESPERADO
 set -u
 source "$(dirname "$0")/../comum.sh"
-if [ -z "${DENTRO_DO_ESPACO:-}" ]; then
-    precisa unshare
-    for forma in "-m" "-rm"; do
-        if unshare $forma true 2>/dev/null; then
-            DENTRO_DO_ESPACO=1 exec unshare $forma bash "$0" "$@"
-        fi
-    done
-    pula "unshare -m e unshare -rm não são permitidos aqui"
-fi
+num_espaco_de_montagens "$0" "$@"
 caso_de_falha "$@"
 umount -l /proc 2>/dev/null || pula "não se pode desmontar /proc aqui"
 [ ! -e /proc/self ] || pula "/proc continua montado"
