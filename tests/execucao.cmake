@@ -3,8 +3,8 @@
 #
 #   -DPROGRAMA=  o executável       -DEMULADOR= o emulador, partes separadas por |
 #   -DCASO=      novo, existente, argumentos ou diretorio; no Windows também
-#                saida_no_arquivo, erro_no_arquivo, travado, aberto_por_outro e
-#                saida_em_outro, pelo lançador
+#                saida_no_arquivo, erro_no_arquivo, erro_no_arquivo_aberto,
+#                travado, aberto_por_outro e saida_em_outro, pelo lançador
 #   -DLANCADOR=  o lançador dos testes do Windows (tests/ajudantes/lancador.cpp)
 #   -DDIRETORIO= onde rodar          -DESPERADO= diretório dos arquivos esperados
 #   -DQUEBRA=    LF ou CRLF: como o console da plataforma quebra as linhas
@@ -25,7 +25,8 @@ elseif(NOT CASO STREQUAL "novo")
 endif()
 # O lançador acha o programa no diretório atual.
 set(modos_do_lancador
-    saida_no_arquivo saida erro_no_arquivo erro travado trava aberto_por_outro aberto saida_em_outro outro)
+    saida_no_arquivo saida erro_no_arquivo erro travado trava aberto_por_outro aberto saida_em_outro outro
+    erro_no_arquivo_aberto erro_aberto)
 list(FIND modos_do_lancador "${CASO}" i)
 if(i GREATER_EQUAL 0)
     math(EXPR i "${i} + 1")
@@ -54,7 +55,7 @@ elseif(CASO STREQUAL "saida_no_arquivo")
     set(saida_esperada "")
     set(erros_esperados "A saída padrão é o próprio funcionario.dat\n")
     set(dados_esperados "${DIRETORIO}/antigo")
-elseif(CASO STREQUAL "erro_no_arquivo")
+elseif(CASO MATCHES "^erro_no_arquivo(_aberto)?$")
     set(saida_esperada "O erro padrão é o próprio funcionario.dat\n")
     set(dados_esperados "${DIRETORIO}/antigo")
 else()

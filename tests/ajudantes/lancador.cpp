@@ -14,6 +14,10 @@
 //   lancador aberto PROGRAMA  o mesmo, com o arquivo aberto sem partilhar a
 //                             escrita, como uma planilha o tem, em vez de
 //                             travado
+//   lancador erro_aberto PROGRAMA  o erro padrão do programa é o arquivo, que
+//                             o lançador tem aberto sem partilhar a escrita:
+//                             a abertura fica ocupada, e o aviso de espera
+//                             iria para o arquivo
 //
 // Sai com o código do programa, ou com 2 se algo do próprio lançador falhou,
 // dizendo o quê no erro padrão.
@@ -89,8 +93,11 @@ PROCESS_INFORMATION inicia(const char* programa, HANDLE saida, HANDLE erro) {
     }
 }
 
-int espera(const PROCESS_INFORMATION& processo) {
-    WaitForSingleObject(processo.hProcess, INFINITE);
+int espera(const PROCESS_INFORMATION& processo, DWORD milissegundos = INFINITE) {
+    if (WaitForSingleObject(processo.hProcess, milissegundos) == WAIT_TIMEOUT) {
+        TerminateProcess(processo.hProcess, 2);
+        falha("o programa esperou pelo arquivo que o lançador tem aberto");
+    }
     DWORD codigo = 2;
     GetExitCodeProcess(processo.hProcess, &codigo);
     return static_cast<int>(codigo);
@@ -160,21 +167,27 @@ int com_o_arquivo_tomado(const char* programa, bool travado) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "uso: lancador saida|erro|outro|trava|aberto PROGRAMA\n");
+        std::fprintf(stderr, "uso: lancador saida|erro|outro|trava|aberto|erro_aberto PROGRAMA\n");
         return 2;
     }
     const std::string modo = argv[1];
     if (modo == "trava" || modo == "aberto") {
         return com_o_arquivo_tomado(argv[2], modo == "trava");
     }
-    if (modo != "saida" && modo != "erro" && modo != "outro") {
+    if (modo != "saida" && modo != "erro" && modo != "outro" && modo != "erro_aberto") {
         falha("modo desconhecido");
     }
-    const HANDLE arquivo = abre(modo == "outro" ? "outro.log" : "funcionario.dat", true);
+    const bool no_erro = modo == "erro" || modo == "erro_aberto";
+    const HANDLE arquivo =
+        abre(modo == "outro" ? "outro.log" : "funcionario.dat", true,
+             modo == "erro_aberto" ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE);
+    // O erro padrão acrescentado ao arquivo, como 2>>.
+    SetFilePointer(arquivo, 0, nullptr, FILE_END);
     const PROCESS_INFORMATION processo =
-        inicia(argv[2], modo == "erro" ? GetStdHandle(STD_OUTPUT_HANDLE) : arquivo,
-               modo == "erro" ? arquivo : GetStdHandle(STD_ERROR_HANDLE));
-    const int codigo = espera(processo);
+        inicia(argv[2], no_erro ? GetStdHandle(STD_OUTPUT_HANDLE) : arquivo,
+               no_erro ? arquivo : GetStdHandle(STD_ERROR_HANDLE));
+    // Com o arquivo aberto aqui até o fim, o programa não pode esperar por ele.
+    const int codigo = espera(processo, modo == "erro_aberto" ? 10'000 : INFINITE);
     if (modo == "outro") {
         escreve(STD_OUTPUT_HANDLE, conteudo(arquivo));
     }

@@ -4,8 +4,12 @@
 # o que abriu. Num espaço de montagens só deste caso, sem /proc.
 #
 # Uso: sem_proc.sh PROGRAMA DIRETORIO_ESPERADO
+# No ambiente, FUNCIONARIO_SANITIZADORES, numa compilação com sanitizadores,
+# em que o caso fica pulado.
 set -u
 source "$(dirname "$0")/../comum.sh"
+# O AddressSanitizer lê /proc/self/maps ao começar.
+[ -z "${FUNCIONARIO_SANITIZADORES:-}" ] || pula "uma compilação sem sanitizadores"
 num_espaco_de_montagens "$0" "$@"
 caso_de_falha "$@"
 umount -l /proc 2>/dev/null || pula "não se pode desmontar /proc aqui"
