@@ -44,6 +44,8 @@ sistema::Descritor abre(const std::string& nome, sistema::Espera espera) {
     return aberto;
 }
 
+}  // namespace
+
 TEST(Abertura, CriaONomeQueNaoExisteEAbreODeDepois) {
     const Diretorio diretorio;
     const std::string nome = diretorio.nome("funcionario.dat");
@@ -91,5 +93,3 @@ TEST(Abertura, ArquivoAbertoSemPartilharAEscritaEstaOcupado) {
     CloseHandle(outro);
 }
 #endif
-
-}  // namespace

@@ -73,7 +73,9 @@ long milissegundos_desde(const timespec& inicio) {
 
 // A abertura do nó, se ele é de um nome ocupado, ainda deve dizer EAGAIN?
 bool ainda_ocupado(fuse_ino_t no) {
-    for (auto& [nome, ocupado] : ocupados) {
+    for (auto& par : ocupados) {
+        const std::string& nome = par.first;
+        Ocupado& ocupado = par.second;
         const auto achado = nomes.find(nome);
         if (achado == nomes.end() || achado->second != no) {
             continue;
@@ -385,8 +387,9 @@ void op_flock(fuse_req_t pedido, fuse_ino_t no, fuse_file_info* aberto, int oper
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr,
-                     "uso: modelo_de_rede PONTO_DE_MONTAGEM [ARQUIVO_CHEIO | ocupado=ARQUIVO:MS]...\n");
+        std::fprintf(
+            stderr,
+            "uso: modelo_de_rede PONTO_DE_MONTAGEM [ARQUIVO_CHEIO | ocupado=ARQUIVO:MS]...\n");
         return 2;
     }
     const std::string ocupado = "ocupado=";
