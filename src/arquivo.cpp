@@ -2,11 +2,22 @@
 
 #include "sistema.h"
 
-#include <functional>
-
 namespace arquivo_de_dados {
 
 namespace {
+
+// O aviso de que a execução espera, dado uma vez só, na primeira espera.
+struct Aviso {
+    void (*avisa)();
+    bool dado;
+};
+
+void antes_de_esperar(Aviso& aviso) {
+    if (!aviso.dado) {
+        aviso.avisa();
+        aviso.dado = true;
+    }
+}
 
 // Como foi cada passo da abertura de arquivo.h.
 enum class Passo { pronto, ocupado, falhou, console_no_arquivo, nome_trocado };
@@ -58,12 +69,12 @@ Passo confere_o_olhar(const sistema::Olhar& olhar, Console& console) {
 // mas não quando um fluxo do console leva ao arquivo, que não recebe o aviso
 // da espera: então fica ocupado.
 sistema::Descritor abre_olhado(const sistema::Olhar& olhar, const char* nome,
-                               const Console& console, const std::function<void()>& espera) {
+                               const Console& console, Aviso& aviso) {
     sistema::Descritor aberto =
         sistema::abre_sem_esvaziar(olhar, nome, sistema::Espera::sem_esperar);
     while (aberto.pedido == sistema::Pedido::ocupado && !console.saida_padrao &&
            !console.erro_padrao) {
-        espera();
+        antes_de_esperar(aviso);
         aberto = sistema::abre_sem_esvaziar(olhar, nome, sistema::Espera::esperando);
         if (aberto.pedido == sistema::Pedido::ocupado) {
             sistema::pausa();
@@ -125,15 +136,15 @@ Passo aberto_ou_nao(sistema::Pedido pedido) {
 }
 
 // Passos 3 a 5 sobre o arquivo aberto.
-Passo trava_e_confere(int descritor, const sistema::Olhar& olhar, const char* nome,
-                      const std::function<void()>& espera, Console& console) {
+Passo trava_e_confere(int descritor, const sistema::Olhar& olhar, const char* nome, Aviso& aviso,
+                      Console& console) {
     sistema::Identidade dados{};
     Passo passo = confere(descritor, olhar, dados, console);
     if (passo == Passo::pronto) {
         passo = trava_sob_o_nome(descritor, dados, nome, sistema::Espera::sem_esperar);
     }
     if (passo == Passo::ocupado) {
-        espera();
+        antes_de_esperar(aviso);
         passo = trava_sob_o_nome(descritor, dados, nome, sistema::Espera::esperando);
     }
     return passo;
@@ -142,13 +153,7 @@ Passo trava_e_confere(int descritor, const sistema::Olhar& olhar, const char* no
 }  // namespace
 
 Abertura abre(const char* nome, void (*avisa_espera)()) {
-    bool avisou = false;
-    const std::function<void()> espera = [&] {
-        if (!avisou) {
-            avisa_espera();
-            avisou = true;
-        }
-    };
+    Aviso aviso{avisa_espera, false};
     // Outro programa pode trocar o arquivo sob o nome a cada espera; um
     // número limitado de recomeços impede que isso prenda a execução.
     for (int recomecos = 0; recomecos < 10; ++recomecos) {
@@ -157,11 +162,11 @@ Abertura abre(const char* nome, void (*avisa_espera)()) {
         Passo passo = confere_o_olhar(olhar, console);
         sistema::Descritor aberto{sistema::Pedido::falhou, -1};
         if (passo == Passo::pronto) {
-            aberto = abre_olhado(olhar, nome, console, espera);
+            aberto = abre_olhado(olhar, nome, console, aviso);
             passo = aberto_ou_nao(aberto.pedido);
         }
         if (passo == Passo::pronto) {
-            passo = trava_e_confere(aberto.numero, olhar, nome, espera, console);
+            passo = trava_e_confere(aberto.numero, olhar, nome, aviso, console);
         }
         sistema::esquece(olhar);
         // O arquivo só é esvaziado quando nada mais da abertura pode falhar.

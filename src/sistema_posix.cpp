@@ -9,10 +9,10 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
-#include <string>
 
 namespace sistema {
 
@@ -44,6 +44,22 @@ int acima_dos_padrao(int descritor) {
 // O_NONBLOCK, um lease faz a abertura falhar com EWOULDBLOCK em vez de
 // esperar que o núcleo o quebre.
 constexpr int para_ler_e_gravar = O_RDWR | O_CLOEXEC | O_NOCTTY;
+
+// "/proc/self/fd/N", sem alocar nem formatar: a abertura é barata.
+std::array<char, 32> caminho_da_alca(int alca) {
+    std::array<char, 32> caminho{"/proc/self/fd/"};
+    char digitos[12];
+    int n = 0;
+    do {
+        digitos[n++] = static_cast<char>('0' + alca % 10);
+        alca /= 10;
+    } while (alca > 0);
+    std::size_t i = sizeof "/proc/self/fd/" - 1;
+    while (n > 0) {
+        caminho[i++] = digitos[--n];
+    }
+    return caminho;
+}
 
 // Ocupado: um lease (ou um sistema FUSE que diz o mesmo). Mudou: outro
 // programa criou o arquivo antes, ou apagou o que olha viu.
@@ -170,8 +186,8 @@ Descritor abre_sem_esvaziar(const Olhar& olhar, const char* nome, Espera espera)
     }
     const int sem_esperar = espera == Espera::sem_esperar ? O_NONBLOCK : 0;
     if (olhar.alca != -1) {
-        const std::string caminho = "/proc/self/fd/" + std::to_string(olhar.alca);
-        const int aberto = open(caminho.c_str(), para_ler_e_gravar | sem_esperar);
+        const int aberto =
+            open(caminho_da_alca(olhar.alca).data(), para_ler_e_gravar | sem_esperar);
         if (aberto != -1 || errno != ENOENT) {
             return resultado_da_abertura(acima_dos_padrao(aberto), false);
         }
