@@ -82,7 +82,9 @@ prepara() {
 # compilação com sanitizadores não funciona sob ptrace.
 sob_strace=(env ASAN_OPTIONS=detect_leaks=0 strace)
 
-limpa() { rm -rf "${execucao:?}"/* "$trabalho/antigo"; }
+# Também a saída e o erro padrão da execução anterior, que uma execução em
+# segundo plano só esvazia quando começa.
+limpa() { rm -rf "${execucao:?}"/* "$trabalho/antigo" "$saida" "$erros"; }
 
 # Um funcionario.dat de outra execução, que uma falha na abertura não pode
 # mexer: confere_desfecho o compara, byte a byte.

@@ -62,6 +62,7 @@ sozinha() {
 # Outro programa tem o arquivo, com uma trava do tipo $1.
 travado() {
     toma "$1"
+    rm -f "$saida" "$erros"
     (cd "$execucao" && exec timeout 30 "${padrao[@]}" "$programa") >"$saida" 2>"$erros" 11>&- 12>&- &
     local programa_pid=$!
     espera_texto "$erros" "$esperando" || reprova "não disse que espera: $(cat "$erros")"
