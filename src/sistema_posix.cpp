@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <ctime>
 
@@ -45,19 +46,11 @@ int acima_dos_padrao(int descritor) {
 // esperar que o núcleo o quebre.
 constexpr int para_ler_e_gravar = O_RDWR | O_CLOEXEC | O_NOCTTY;
 
-// "/proc/self/fd/N", sem alocar nem formatar: a abertura é barata.
+// "/proc/self/fd/N", sem alocar: a abertura continua barata.
 std::array<char, 32> caminho_da_alca(int alca) {
     std::array<char, 32> caminho{"/proc/self/fd/"};
-    char digitos[12];
-    int n = 0;
-    do {
-        digitos[n++] = static_cast<char>('0' + alca % 10);
-        alca /= 10;
-    } while (alca > 0);
-    std::size_t i = sizeof "/proc/self/fd/" - 1;
-    while (n > 0) {
-        caminho[i++] = digitos[--n];
-    }
+    char* const fim = caminho.data() + caminho.size() - 1;  // o último fica zero
+    std::to_chars(caminho.data() + sizeof "/proc/self/fd/" - 1, fim, alca);
     return caminho;
 }
 
