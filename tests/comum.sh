@@ -19,6 +19,7 @@
 #   verifica TITULO COMANDO...            uma conferência com título, à parte
 #   fim_do_caso                           o resumo e o código de saída do caso
 #   toma TIPO / solta                     outro programa tem o arquivo (ajudantes/dono.py)
+#   comeca_esperando / termina_a_espera   a execução em segundo plano, esperando por ele
 #   como_outro_usuario                    $usuario: o prefixo que roda como 65534, se root
 #   num_espaco_de_montagens "$0" "$@"     o caso de novo, onde pode montar
 
@@ -82,9 +83,7 @@ prepara() {
 # compilação com sanitizadores não funciona sob ptrace.
 sob_strace=(env ASAN_OPTIONS=detect_leaks=0 strace)
 
-# Também a saída e o erro padrão da execução anterior, que uma execução em
-# segundo plano só esvazia quando começa.
-limpa() { rm -rf "${execucao:?}"/* "$trabalho/antigo" "$saida" "$erros"; }
+limpa() { rm -rf "${execucao:?}"/* "$trabalho/antigo"; }
 
 # Um funcionario.dat de outra execução, que uma falha na abertura não pode
 # mexer: confere_desfecho o compara, byte a byte.
@@ -368,6 +367,35 @@ solta() {
     wait "${dono_pid[n]}" || reprova "o dono $n falhou"
 }
 dono_pid=()
+
+# Começa a execução em segundo plano e espera que ela diga que espera, sem
+# ter mexido em funcionario.dat (o antigo de poe_antigo) nem escrito na
+# saída; $programa_pid é ela, e o tempo de processador dela vai para
+# $trabalho/processador. Os donos de toma ficam sem nenhuma ponta de solta.
+comeca_esperando() {
+    # Sem o aviso da execução anterior, que espera_texto acharia cedo demais.
+    rm -f "$saida" "$erros"
+    (
+        cd "$execucao" && timeout 30 "${padrao[@]}" "$programa" >"$saida" 2>"$erros"
+        status=$?
+        tempo_de_processador >"$trabalho/processador"
+        exit "$status"
+    ) 11>&- 12>&- &
+    programa_pid=$!
+    espera_texto "$erros" "$esperando" || reprova "não disse que espera: $(cat "$erros")"
+    sleep 0.2
+    confere_parada
+}
+confere_parada() {
+    cmp -s "$execucao/funcionario.dat" "$trabalho/antigo" || reprova "mexeu no arquivo travado"
+    [ ! -s "$saida" ] || reprova "escreveu na saída enquanto esperava"
+}
+# A execução de comeca_esperando termina como a normal, depois de esperar.
+termina_a_espera() {
+    wait "$programa_pid"
+    status=$?
+    confere_completa_depois_de_esperar
+}
 
 # O tempo de processador, em segundos, que os filhos de quem chama gastaram
 # até aqui (o builtin times).

@@ -61,15 +61,11 @@ sozinha() {
 
 # Outro programa tem o arquivo, com uma trava do tipo $1.
 travado() {
+    poe_antigo
     toma "$1"
-    rm -f "$saida" "$erros"
-    (cd "$execucao" && exec timeout 30 "${padrao[@]}" "$programa") >"$saida" 2>"$erros" 11>&- 12>&- &
-    local programa_pid=$!
-    espera_texto "$erros" "$esperando" || reprova "não disse que espera: $(cat "$erros")"
+    comeca_esperando
     solta
-    wait "$programa_pid"
-    status=$?
-    confere_completa_depois_de_esperar
+    termina_a_espera
 }
 
 # A saída padrão num arquivo cujo fechamento acusa ENOSPC.

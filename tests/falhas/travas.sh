@@ -10,30 +10,6 @@ set -u
 source "$(dirname "$0")/../comum.sh"
 caso_de_falha "$@"
 
-# Começa a execução em segundo plano e espera que ela diga que espera, sem
-# ter mexido em nada; $programa_pid é ela, e o tempo de processador dela vai
-# para $trabalho/processador.
-comeca_esperando() {
-    (
-        cd "$execucao" && timeout 30 "${padrao[@]}" "$programa" >"$saida" 2>"$erros"
-        status=$?
-        tempo_de_processador >"$trabalho/processador"
-        exit "$status"
-    ) 11>&- 12>&- &
-    programa_pid=$!
-    espera_texto "$erros" "$esperando" || reprova "não disse que espera: $(cat "$erros")"
-    sleep 0.2
-    confere_parada
-}
-confere_parada() {
-    cmp -s "$execucao/funcionario.dat" "$trabalho/antigo" || reprova "mexeu no arquivo travado"
-    [ ! -s "$saida" ] || reprova "escreveu na saída enquanto esperava"
-}
-termina_a_espera() {
-    wait "$programa_pid"
-    status=$?
-    confere_completa_depois_de_esperar
-}
 # Quem espera perto de um segundo gasta só uma fração pequena dele no
 # processador: dorme no núcleo, não pergunta sem parar.
 confere_que_dormiu() {
