@@ -1,5 +1,6 @@
 #include "funcionario.h"
 
+#include <algorithm>
 #include <array>
 #include <cinttypes>
 #include <cmath>
@@ -71,11 +72,59 @@ void decodifica(const Imagem& imagem, Funcionario& registro) {
     registro.salario = mesmos_bits<double>(decodifica_inteiro<std::uint64_t>(&imagem[em_salario]));
 }
 
-// Um texto longo demais é cortado no campo, nunca transborda para o seguinte;
-// o último byte do campo, já zerado, fica como terminador.
+bool continuacao(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U;
+}
+
+// Quantos bytes tem o caractere UTF-8 que começa com o byte dado; 0 se ele
+// não começa um.
+std::size_t bytes_do_caractere(char byte) {
+    const auto valor = static_cast<unsigned char>(byte);
+    if (valor >= 0xC2U && valor <= 0xDFU) {
+        return 2;
+    }
+    if (valor >= 0xE0U && valor <= 0xEFU) {
+        return 3;
+    }
+    return valor >= 0xF0U && valor <= 0xF4U ? 4 : 0;
+}
+
+// Quantos bytes do texto vão para um campo de largura bytes, terminador
+// incluído: o texto todo, se cabe; senão, até o último caractere UTF-8
+// inteiro que cabe. Um texto que não é UTF-8 onde é cortado fica com a
+// largura menos um.
+std::size_t corte(const char* texto, std::size_t largura) {
+    const std::size_t cabem = largura - 1;
+    const void* const zero = std::memchr(texto, '\0', largura);
+    const std::size_t comprimento =
+        zero == nullptr ? largura
+                        : static_cast<std::size_t>(static_cast<const char*>(zero) - texto);
+    if (comprimento <= cabem || !continuacao(texto[cabem])) {
+        return std::min(comprimento, cabem);
+    }
+    // O byte que não coube continua um caractere: o começo dele está até
+    // três bytes antes, e o caractere precisa estar inteiro no texto.
+    std::size_t inicio = cabem;
+    while (inicio > 0 && cabem - inicio < 3 && continuacao(texto[inicio])) {
+        --inicio;
+    }
+    const std::size_t bytes = bytes_do_caractere(texto[inicio]);
+    if (bytes == 0 || inicio + bytes <= cabem) {
+        return cabem;
+    }
+    for (std::size_t i = inicio + 1; i < inicio + bytes; ++i) {
+        if (!continuacao(texto[i])) {
+            return cabem;
+        }
+    }
+    return inicio;
+}
+
+// Um texto longo demais é cortado no campo, nunca transborda para o seguinte
+// nem parte um caractere; o resto do campo, já zerado, fica como terminador.
 template <std::size_t N>
 void copia_texto(char (&campo)[N], const char* texto) {
-    std::strncpy(campo, texto, N - 1);
+    std::memcpy(campo, texto, corte(texto, N));
 }
 
 // Precisão de "%.*s" que imprime um campo de texto sem ler além dele, mesmo

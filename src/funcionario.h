@@ -45,7 +45,8 @@ struct Funcionario {
 
 // Novo registro, todo zerado antes de receber os campos. Cada texto cabe no
 // seu campo com o terminador (até 49, 14 e 10 bytes); um texto mais longo é
-// cortado nessa largura.
+// cortado no último caractere UTF-8 inteiro que cabe (um texto que não é
+// UTF-8 onde é cortado, nessa largura).
 std::unique_ptr<Funcionario> funcionario(std::int32_t codigo, const char* nome, const char* cpf,
                                          const char* data_nascimento, double salario);
 

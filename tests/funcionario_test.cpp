@@ -196,6 +196,38 @@ TEST(Formato, TextoLongoDemaisNaoInvadeOCampoSeguinte) {
     EXPECT_STREQ(registro->cpf, "000.000.000-00");
 }
 
+// Um texto longo demais é cortado no último caractere UTF-8 inteiro que cabe
+// com o terminador; um texto que não é UTF-8, na largura do campo.
+TEST(Formato, TextoLongoDemaisCortadoNumCaractereInteiro) {
+    struct Caso {
+        std::string texto;
+        std::string guardado;
+    };
+    const std::string a48(48, 'a');
+    const std::string a47(47, 'a');
+    const std::string a46(46, 'a');
+    const std::vector<Caso> casos = {
+        {a48 + "é", a48},                          // 2 bytes, o segundo fora
+        {a47 + "é", a47 + "é"},                    // 2 bytes, cabe exato
+        {a47 + "€x", a47},                         // 3 bytes, o último fora
+        {a48 + "€", a48},                          // 3 bytes, dois fora
+        {a46 + "😀", a46},                          // 4 bytes, o último fora
+        {a46 + "é€", a46 + "é"},                   // o que vem antes fica inteiro
+        {a48 + "\xe9\xe9", a48 + "\xe9"},          // Latin-1: na largura
+        {a47 + "é\xa9", a47 + "é"},                // um byte solto além do último caractere
+        {a47 + "\xbf\xbf\xbf", a47 + "\xbf\xbf"},  // continuações sem começo
+    };
+    for (const Caso& caso : casos) {
+        const auto registro = funcionario(1, caso.texto.c_str(), "", "", 0.0);
+        EXPECT_EQ(std::string(registro->nome), caso.guardado) << caso.texto;
+        EXPECT_EQ(imagem(*registro)[53], 0) << caso.texto;
+    }
+    // O CPF e a data têm o mesmo corte.
+    const auto registro = funcionario(1, "", "111.111.111-1é", "01/01/199é", 0.0);
+    EXPECT_STREQ(registro->cpf, "111.111.111-1");
+    EXPECT_STREQ(registro->data_nascimento, "01/01/199");
+}
+
 TEST(Leitura, DevolveCadaCampoComoFoiGravado) {
     const std::string nome_maximo(49, 'n');
     const struct {
