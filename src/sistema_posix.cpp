@@ -54,16 +54,27 @@ std::array<char, 32> caminho_da_alca(int alca) {
     return caminho;
 }
 
+// Um link simbólico para um nome que não existe: criar o arquivo não o
+// seguiria (O_EXCL), e olhar de novo veria sempre o mesmo.
+bool link_sem_destino(const char* nome) {
+    struct stat estado {};
+    return lstat(nome, &estado) == 0 && S_ISLNK(estado.st_mode) && stat(nome, &estado) != 0 &&
+           errno == ENOENT;
+}
+
 // Ocupado: um lease (ou um sistema FUSE que diz o mesmo). Mudou: outro
 // programa criou o arquivo antes, ou apagou o que olha viu.
-Descritor resultado_da_abertura(int descritor, bool criando) {
+Descritor resultado_da_abertura(int descritor, const char* nome, bool criando) {
     if (descritor != -1) {
         return {Pedido::atendido, descritor};
     }
     if (errno == EWOULDBLOCK) {
         return {Pedido::ocupado, -1};
     }
-    return {(criando ? errno == EEXIST : errno == ENOENT) ? Pedido::mudou : Pedido::falhou, -1};
+    if (criando) {
+        return {errno == EEXIST && !link_sem_destino(nome) ? Pedido::mudou : Pedido::falhou, -1};
+    }
+    return {errno == ENOENT ? Pedido::mudou : Pedido::falhou, -1};
 }
 
 // Uma trava de um tipo, repetida quando um sinal a interrompe. Sem esperar,
@@ -175,18 +186,18 @@ void esquece(const Olhar& olhar) {
 Descritor abre_sem_esvaziar(const Olhar& olhar, const char* nome, Espera espera) {
     if (olhar.consulta == Consulta::ausente) {
         const int criado = open(nome, para_ler_e_gravar | O_NONBLOCK | O_CREAT | O_EXCL, 0666);
-        return resultado_da_abertura(acima_dos_padrao(criado), true);
+        return resultado_da_abertura(acima_dos_padrao(criado), nome, true);
     }
     const int sem_esperar = espera == Espera::sem_esperar ? O_NONBLOCK : 0;
     if (olhar.alca != -1) {
         const int aberto =
             open(caminho_da_alca(olhar.alca).data(), para_ler_e_gravar | sem_esperar);
         if (aberto != -1 || errno != ENOENT) {
-            return resultado_da_abertura(acima_dos_padrao(aberto), false);
+            return resultado_da_abertura(acima_dos_padrao(aberto), nome, false);
         }
     }
     const int aberto = open(nome, para_ler_e_gravar | O_NONBLOCK);
-    return resultado_da_abertura(acima_dos_padrao(aberto), false);
+    return resultado_da_abertura(acima_dos_padrao(aberto), nome, false);
 }
 
 void pausa() {

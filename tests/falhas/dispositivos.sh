@@ -87,12 +87,17 @@ bloco() {
 }
 
 # Um link para um nome que não existe: o arquivo é criado só com
-# exclusividade (O_EXCL), que não segue o link; nada é criado no alvo.
+# exclusividade (O_EXCL), que não segue o link; nada é criado no alvo. A
+# recusa vem na primeira volta, sem os recomeços de um nome que muda: o nome
+# é aberto uma vez para olhar e uma para criar.
 link_quebrado() {
+    precisa strace
     limpa
     ln -s "$trabalho/alvo_que_nao_existe" "$execucao/funcionario.dat"
-    roda
+    roda "${sob_strace[@]}" -o "$trabalho/rastro" -e trace=open,openat
     confere_recusado
+    [ "$(grep -c '"funcionario.dat"' "$trabalho/rastro")" -eq 2 ] ||
+        reprova "abriu o nome mais de duas vezes: $(grep funcionario.dat "$trabalho/rastro")"
     [ ! -e "$trabalho/alvo_que_nao_existe" ] || reprova "o alvo do link foi criado"
     [ -L "$execucao/funcionario.dat" ] || reprova "o link foi trocado"
 }
