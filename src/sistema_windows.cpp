@@ -32,6 +32,30 @@ Consulta identifica(HANDLE arquivo, Identidade& identidade) {
     return Consulta::achado;
 }
 
+// Com um fluxo padrão fechado, _open daria o número dele ao arquivo, e o
+// texto do console iria parar no arquivo: como no POSIX, o arquivo passa a um
+// número acima de 2, por uma cópia não herdável do manipulador, e o número
+// padrão volta a ficar livre.
+int acima_dos_padrao(int descritor) {
+    if (descritor == -1 || descritor > 2) {
+        return descritor;
+    }
+    HANDLE copia = nullptr;
+    int acima = -1;
+    if (DuplicateHandle(GetCurrentProcess(), manipulador(descritor), GetCurrentProcess(), &copia, 0,
+                        FALSE, DUPLICATE_SAME_ACCESS) != 0) {
+        const int numero =
+            _open_osfhandle(reinterpret_cast<intptr_t>(copia), _O_RDWR | _O_BINARY | _O_NOINHERIT);
+        if (numero == -1) {
+            CloseHandle(copia);
+        } else {
+            acima = acima_dos_padrao(numero);
+        }
+    }
+    _close(descritor);
+    return acima;
+}
+
 }  // namespace
 
 void ignora_sinais_de_escrita() {
@@ -58,7 +82,8 @@ Descritor abre_sem_esvaziar(const Olhar& olhar, const char* nome, Espera /*esper
     const int modo = _O_RDWR | _O_BINARY | _O_NOINHERIT | (criando ? _O_CREAT | _O_EXCL : 0);
     const int descritor = _open(nome, modo, _S_IREAD | _S_IWRITE);
     if (descritor != -1) {
-        return {Pedido::atendido, descritor};
+        const int acima = acima_dos_padrao(descritor);
+        return {acima == -1 ? Pedido::falhou : Pedido::atendido, acima};
     }
     const unsigned long erro = _doserrno;
     if (erro == ERROR_SHARING_VIOLATION || erro == ERROR_LOCK_VIOLATION) {

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
+#include <io.h>  // dup, dup2 e close, com os nomes do POSIX
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 #include <chrono>
@@ -78,6 +81,31 @@ TEST(Abertura, ArquivoCriadoDepoisDoOlharMudou) {
     EXPECT_EQ(sistema::abre_sem_esvaziar(olhar, nome.c_str(), sistema::Espera::sem_esperar).pedido,
               sistema::Pedido::mudou);
     sistema::esquece(olhar);
+}
+
+// Com a saída e o erro padrão fechados, o arquivo não recebe o número de
+// nenhum dos dois: o que o programa escreve no console nunca cai nele.
+TEST(Abertura, ComOsFluxosPadraoFechadosNaoTomaONumeroDeles) {
+    const Diretorio diretorio;
+    const std::string nome = diretorio.nome("funcionario.dat");
+    std::fflush(nullptr);
+    const int saida = dup(1);
+    const int erro = dup(2);
+    ASSERT_GT(saida, 2);
+    ASSERT_GT(erro, 2);
+    close(1);
+    close(2);
+    const sistema::Descritor criado = abre(nome, sistema::Espera::sem_esperar);
+    const sistema::Descritor aberto = abre(nome, sistema::Espera::sem_esperar);
+    dup2(saida, 1);
+    dup2(erro, 2);
+    close(saida);
+    close(erro);
+    for (const sistema::Descritor& descritor : {criado, aberto}) {
+        ASSERT_EQ(descritor.pedido, sistema::Pedido::atendido);
+        EXPECT_GT(descritor.numero, 2);
+        sistema::fecha_descritor(descritor.numero);
+    }
 }
 
 #ifdef _WIN32
