@@ -67,7 +67,8 @@ void esquece(const Olhar& olhar);
 
 // Abre para leitura e gravação, em modo binário, sem esvaziar, o arquivo
 // comum que olha viu, ou o cria, se olha não viu nada: só ele, exclusivo
-// (mudou, se outro programa o criou antes). Onde o sistema não dá O_PATH ou
+// (mudou, se outro programa o criou antes; falhou, se o nome é um link para
+// um nome que não existe). Onde o sistema não dá O_PATH ou
 // /proc, abre pelo nome, o que pode pegar outro arquivo posto ali depois de
 // olha: quem chama confere o que abriu. Ocupado quando outro programa o tem
 // de um jeito que impede a abertura: no POSIX, um lease (o que as delegações
@@ -94,8 +95,10 @@ Consulta identifica(const char* nome, Identidade& identidade);
 Consulta identifica(Fluxo fluxo, Identidade& identidade);
 
 // Trava exclusiva do arquivo inteiro, de todo tipo que outros programas
-// respeitam, até o descritor ser fechado. Sem esperar: ocupado, e nenhuma
-// trava fica tomada. Esperando: só volta com todas tomadas (ou falhou); nunca
+// respeitam, até o descritor ser fechado; um tipo que o sistema de arquivos
+// ou o núcleo não tem (no Linux sem travas OFD, a de registro) fica de fora.
+// Sem esperar: ocupado só quando outro programa tem uma trava, e nenhuma
+// trava fica tomada; uma trava recusada é falhou. Esperando: só volta com todas tomadas (ou falhou); nunca
 // tem uma trava enquanto espera por outra, e depois de esperar por uma tenta
 // todas de novo.
 Pedido trava(int descritor, Espera espera);

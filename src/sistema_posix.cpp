@@ -77,28 +77,39 @@ Descritor resultado_da_abertura(int descritor, const char* nome, bool criando) {
     return {errno == ENOENT ? Pedido::mudou : Pedido::falhou, -1};
 }
 
-// Uma trava de um tipo, repetida quando um sinal a interrompe. Sem esperar,
-// ocupado é só a resposta de "ocupado" da chamada; um sistema de arquivos sem
-// travas desse tipo (alguns de rede ou FUSE) não impede a execução. Esperando
-// (a chamada já disse antes que havia outro programa), qualquer erro é falha:
-// uma trava recusada (SELinux, AppArmor) não vira uma espera sem fim.
+// Um erro de trava que diz que o sistema de arquivos não tem travas desse
+// tipo (alguns de rede ou FUSE): elas não impedem a execução.
+bool sem_travas(int erro) {
+    return erro == ENOLCK || erro == EOPNOTSUPP || erro == ENOTSUP;
+}
+
+// A chamada, repetida quando um sinal a interrompe: 0, ou -1 com errno.
 template <typename Chamada>
-Pedido pede(Chamada chamada, Espera espera, int ocupado, int tambem_ocupado) {
-    while (chamada() != 0) {
-        const int erro = errno;
-        if (erro == EINTR) {
-            continue;
-        }
-        if (espera == Espera::esperando) {
-            return Pedido::falhou;
-        }
-        if (erro == ocupado || erro == tambem_ocupado) {
-            return Pedido::ocupado;
-        }
-        return erro == ENOLCK || erro == EOPNOTSUPP || erro == ENOTSUP ? Pedido::atendido
-                                                                       : Pedido::falhou;
+int sem_interrupcao(Chamada chamada) {
+    int resultado = 0;
+    do {
+        resultado = chamada();
+    } while (resultado != 0 && errno == EINTR);
+    return resultado;
+}
+
+// Uma trava de um tipo. Sem esperar, ocupado é só a resposta de "ocupado" da
+// chamada; esperando (a chamada já disse antes que havia outro programa),
+// qualquer erro é falha: uma trava recusada (SELinux, AppArmor) não vira uma
+// espera sem fim.
+template <typename Chamada, typename Ocupado, typename Ausente>
+Pedido pede(Chamada chamada, Espera espera, Ocupado ocupado, Ausente ausente) {
+    if (sem_interrupcao(chamada) == 0) {
+        return Pedido::atendido;
     }
-    return Pedido::atendido;
+    const int erro = errno;
+    if (espera == Espera::esperando) {
+        return Pedido::falhou;
+    }
+    if (ausente(erro)) {
+        return Pedido::atendido;
+    }
+    return ocupado(erro) ? Pedido::ocupado : Pedido::falhou;
 }
 
 // As travas que outros programas tomam: a de flock (flock(1), flock(2)) e a
@@ -115,25 +126,57 @@ struct Tipo_de_trava {
 
 Pedido toma_flock(int descritor, Espera espera) {
     const int operacao = LOCK_EX | (espera == Espera::sem_esperar ? LOCK_NB : 0);
-    return pede([&] { return flock(descritor, operacao); }, espera, EWOULDBLOCK, EWOULDBLOCK);
+    return pede([&] { return flock(descritor, operacao); }, espera,
+                [](int erro) { return erro == EWOULDBLOCK; }, sem_travas);
 }
 void solta_flock(int descritor) {
     flock(descritor, LOCK_UN);
 }
 
 #ifdef F_OFD_SETLK
-int de_registro(int descritor, int comando, short tipo) {
+// O comando sobre o arquivo inteiro; tipo é F_WRLCK ou F_UNLCK, e F_OFD_GETLK
+// o troca pelo da trava de outro programa que impediria esta, ou F_UNLCK.
+int de_registro(int descritor, int comando, short& tipo) {
     struct flock inteiro {};
     inteiro.l_type = tipo;
     inteiro.l_whence = SEEK_SET;
-    return fcntl(descritor, comando, &inteiro);
+    const int resultado = fcntl(descritor, comando, &inteiro);
+    tipo = inteiro.l_type;
+    return resultado;
 }
+
+// EINVAL: um núcleo sem travas OFD (o WSL1, o Linux antes do 3.15), onde só
+// a de flock vale.
+bool sem_travas_de_registro(int erro) {
+    return sem_travas(erro) || erro == EINVAL;
+}
+
+// EACCES e EAGAIN dizem ocupado, mas um SELinux que nega travas diz EACCES
+// também: só é ocupado se F_OFD_GETLK mostra a trava de outro programa. Se
+// ela já foi solta, tenta de novo; uma consulta que falha é uma recusa.
 Pedido toma_de_registro(int descritor, Espera espera) {
     const int comando = espera == Espera::sem_esperar ? F_OFD_SETLK : F_OFD_SETLKW;
-    return pede([&] { return de_registro(descritor, comando, F_WRLCK); }, espera, EAGAIN, EACCES);
+    for (int tentativa = 0; tentativa < 3; ++tentativa) {
+        short exclusiva = F_WRLCK;
+        const Pedido pedido =
+            pede([&] { return de_registro(descritor, comando, exclusiva); }, espera,
+                 [](int erro) { return erro == EAGAIN || erro == EACCES; }, sem_travas_de_registro);
+        if (pedido != Pedido::ocupado) {
+            return pedido;
+        }
+        short outra = F_WRLCK;
+        if (sem_interrupcao([&] { return de_registro(descritor, F_OFD_GETLK, outra); }) != 0) {
+            return Pedido::falhou;
+        }
+        if (outra != F_UNLCK) {
+            return Pedido::ocupado;
+        }
+    }
+    return Pedido::falhou;  // ocupado, mas sem dono algum: recusada
 }
 void solta_de_registro(int descritor) {
-    de_registro(descritor, F_OFD_SETLK, F_UNLCK);
+    short livre = F_UNLCK;
+    de_registro(descritor, F_OFD_SETLK, livre);
 }
 constexpr Tipo_de_trava travas[] = {{toma_flock, solta_flock},
                                     {toma_de_registro, solta_de_registro}};

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Um sistema de arquivos sem travas, de um tipo ou do outro, não impede a
-# execução; qualquer outro erro de uma trava a impede, na abertura. A
-# primeira chamada fcntl da execução é a trava de registro. Uma trava
-# recusada sempre (o SELinux ou o AppArmor negando travas) termina logo, em
-# vez de esperar para sempre: só a tentativa sem esperar pode dizer
-# "ocupado", e a que espera não aceita erro algum.
+# Um sistema de arquivos sem travas, de um tipo ou do outro, ou um núcleo
+# sem travas OFD não impede a execução; qualquer outro erro de uma trava a
+# impede, na abertura. A primeira chamada fcntl da execução é a trava de
+# registro. Uma trava recusada sempre (o SELinux ou o AppArmor negando
+# travas) termina logo, em vez de esperar para sempre, e sem dizer que
+# espera: só a tentativa sem esperar pode dizer "ocupado", e a que espera
+# não aceita erro algum.
 #
 # Uso: sem_travas.sh PROGRAMA DIRETORIO_ESPERADO
 set -u
@@ -28,9 +29,11 @@ trava_falha() {
     esac
 }
 
-# $1: a chamada; $2: o erro que ela dá sempre. A execução pode ter dito que
-# espera (a resposta de "ocupado" da tentativa sem esperar), mas termina em
-# poucos segundos com a mensagem da abertura e o arquivo antigo intacto.
+# $1: a chamada; $2: o erro que ela dá sempre; $3: se a execução pode dizer
+# que espera (sim só para o EWOULDBLOCK de flock, a resposta de quem tem a
+# trava; um EACCES ou EAGAIN da trava de registro que F_OFD_GETLK não
+# confirma é uma recusa). Termina em poucos segundos com a mensagem da
+# abertura e o arquivo antigo intacto.
 trava_recusada() {
     limpa
     poe_antigo
@@ -39,21 +42,46 @@ trava_recusada() {
     [ "$status" -ne 124 ] || reprova "não terminou em 5 s"
     confere_status 1
     tem_texto "$saida" $'Erro ao abrir arquivo\n' || reprova "saída: $(cat "$saida")"
-    [ ! -s "$erros" ] || tem_texto "$erros" "$esperando" || reprova "erro padrão: $(cat "$erros")"
+    if [ "$3" = sim ]; then
+        [ ! -s "$erros" ] || tem_texto "$erros" "$esperando" || reprova "erro padrão: $(cat "$erros")"
+    else
+        [ ! -s "$erros" ] || reprova "disse que espera, sem ninguém com o arquivo: $(cat "$erros")"
+    fi
     confere_intocado "a trava foi recusada"
 }
 
-#   chamada | erro | desfecho
+# Um núcleo sem travas OFD (ajudantes/sem_ofd.cpp): a execução vai até o fim
+# só com a de flock, e ainda espera pela de flock de outro programa.
+sem_ofd() {
+    [ -n "${BIBLIOTECA_SEM_OFD:-}" ] || pula "sem a biblioteca que tira as travas OFD"
+    limpa
+    poe_antigo
+    local sem=(env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$BIBLIOTECA_SEM_OFD")
+    if [ "$1" = sozinho ]; then
+        roda "${sem[@]}"
+        confere_completa
+        return
+    fi
+    toma flock
+    padrao+=("${sem[@]}")
+    comeca_esperando
+    solta
+    termina_a_espera
+}
+
+#   chamada | erro | desfecho, com a chamada falhando só na primeira vez
 for linha in \
     "flock|ENOLCK|completa" "flock|EOPNOTSUPP|completa" "flock|EIO|abertura" "flock|EINVAL|abertura" \
-    "fcntl,fcntl64|ENOLCK|completa" "fcntl,fcntl64|EOPNOTSUPP|completa" \
-    "fcntl,fcntl64|EIO|abertura" "fcntl,fcntl64|EINVAL|abertura"; do
+    "fcntl,fcntl64|ENOLCK|completa" "fcntl,fcntl64|EOPNOTSUPP|completa" "fcntl,fcntl64|EINVAL|completa" \
+    "fcntl,fcntl64|EAGAIN|completa" "fcntl,fcntl64|EACCES|completa" "fcntl,fcntl64|EIO|abertura"; do
     IFS='|' read -r chamada erro desfecho <<<"$linha"
     verifica "${chamada%%,*} com $erro" trava_falha "$chamada" "$erro" "$desfecho"
 done
-for chamada in flock fcntl,fcntl64; do
-    for erro in EACCES EAGAIN; do
-        verifica "${chamada%%,*} recusada com $erro em toda chamada" trava_recusada "$chamada" "$erro"
-    done
+#   chamada | erro em toda chamada | pode dizer que espera
+for linha in "flock|EACCES|não" "flock|EAGAIN|sim" "fcntl,fcntl64|EACCES|não" "fcntl,fcntl64|EAGAIN|não"; do
+    IFS='|' read -r chamada erro aviso <<<"$linha"
+    verifica "${chamada%%,*} recusada com $erro em toda chamada" trava_recusada "$chamada" "$erro" "$aviso"
 done
+verifica "sem travas OFD" sem_ofd sozinho
+verifica "sem travas OFD, com o flock de outro programa" sem_ofd flock
 fim_do_caso
