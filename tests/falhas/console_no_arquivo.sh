@@ -55,31 +55,48 @@ sem_leitura() {
     confere_intocado "a abertura falhou"
 }
 
-# A abertura do arquivo ocupada uma vez (EAGAIN, como um lease ou um sistema
-# FUSE) com o erro padrão acrescentado ao arquivo: o aviso de espera não vai
-# para ele, pois já se sabe, do olhar ao nome, que o erro padrão é o arquivo.
-ocupado_uma_vez() {
+# Sob strace e os redirecionamentos $1, a primeira chamada de $2 (uma lista
+# de chamadas, as que faltam nesta arquitetura ignoradas) cuja linha no
+# rastro tem o texto $3 falha com $4; com $5 = "+", também todas as da mesma
+# chamada dali em diante. Onde ela cai vem de um rastro da mesma execução sem
+# falha.
+falha_em() {
+    local redirecionamentos=$1 chamadas=$2 texto=$3 erro=$4 depois=${5:-} linha nome n
     precisa strace
-    # O strace escreve só no seu rastro; o redirecionamento vale para ele e
-    # para o programa que ele roda.
-    sob_strace_com_erro_no_arquivo() {
-        (cd "$execucao" && exec timeout 20 "${sob_strace[@]}" -o "$trabalho/rastro" -e trace=openat \
-            "$@" "$programa" 2>>funcionario.dat) >"$saida"
-        status=$?
-    }
-    # Qual chamada openat, contada desde o carregador, abre o arquivo para
-    # ler e gravar.
     limpa
     poe_antigo
-    sob_strace_com_erro_no_arquivo
-    local n
-    n=$(grep -n -m 1 -F 'O_RDWR|O_NOCTTY' "$trabalho/rastro" | cut -d: -f1)
-    [ -n "$n" ] || reprova "o rastro não mostra a abertura: $(cat "$trabalho/rastro")"
+    roda_com "$redirecionamentos" "${sob_strace[@]}" -o "$trabalho/rastro" -e trace="$chamadas"
+    linha=$(grep -m 1 -F -- "$texto" "$trabalho/rastro")
+    nome=${linha%%(*}
+    [ -n "$linha" ] || reprova "o rastro não mostra \"$texto\": $(cat "$trabalho/rastro")"
+    n=$(grep -n -F -x -- "$linha" <(grep -E "^$nome\(" "$trabalho/rastro") | head -n 1 | cut -d: -f1)
     limpa
     poe_antigo
-    sob_strace_com_erro_no_arquivo -e inject=openat:error=EAGAIN:when="$n"
-    grep -q -F 'O_RDWR|O_NOCTTY' "$trabalho/rastro" && grep -q 'EAGAIN.*(INJECTED)' "$trabalho/rastro" ||
-        reprova "a falha não caiu na abertura: $(cat "$trabalho/rastro")"
+    roda_com "$redirecionamentos" "${sob_strace[@]}" -o "$trabalho/rastro" -e trace="$nome" \
+        -e inject="$nome:error=$erro:when=$n$depois"
+    grep -q -F -- "$texto" "$trabalho/rastro" && grep -q "$erro .*(INJECTED)" "$trabalho/rastro" ||
+        reprova "a falha não caiu em \"$texto\": $(cat "$trabalho/rastro")"
+}
+
+# Um fluxo do console que não se pode identificar (fstat falha) conta como o
+# arquivo: nada vai para ele, e o arquivo antigo fica como estava.
+fluxo_sem_identidade() {
+    falha_em "$1" "?fstat,?newfstatat,?statx,?fstat64,?fstatat64" "($2, \"\"" EIO
+    confere_status 1
+    tem_linha "$saida" "$3" || reprova "saída padrão: $(cat "$saida")"
+    tem_linha "$erros" "$4" || reprova "erro padrão: $(cat "$erros")"
+    confere_intocado "um fluxo do console não pôde ser identificado"
+}
+
+# A abertura do arquivo ocupada (EAGAIN, como um lease ou um sistema FUSE)
+# com o erro padrão acrescentado ao arquivo: o aviso de espera não vai para
+# ele, pois já se sabe, do olhar ao nome, que o erro padrão é o arquivo, e a
+# execução diz isso em vez de tentar de novo. Todas as aberturas dali em
+# diante falham: uma execução que recomeçasse terminaria com outra mensagem.
+ocupado() {
+    falha_em '2>>funcionario.dat' openat 'O_RDWR|O_NOCTTY' EAGAIN +
+    [ "$(grep -c -F 'O_RDWR|O_NOCTTY' "$trabalho/rastro")" -eq 1 ] ||
+        reprova "abriu mais de uma vez: $(cat "$trabalho/rastro")"
     confere_status 1
     tem_linha "$saida" "$e" || reprova "saída padrão: $(cat "$saida")"
     confere_intocado "o erro padrão era o arquivo"
@@ -103,7 +120,13 @@ for linha in \
     IFS='|' read -r redirecionamentos saida_esperada erro_esperado arquivo <<<"$linha"
     verifica "$redirecionamentos" no_arquivo "$redirecionamentos" "$saida_esperada" "$erro_esperado" "$arquivo"
 done
-verifica "2>>funcionario.dat, com a abertura ocupada uma vez" ocupado_uma_vez
+verifica "2>>funcionario.dat, com a abertura ocupada" ocupado
+#   redirecionamentos | o fluxo sem identidade | saída padrão | erro padrão
+for linha in ">>funcionario.dat|1||$a" "2>>funcionario.dat|2|$a|"; do
+    IFS='|' read -r redirecionamentos fluxo saida_esperada erro_esperado <<<"$linha"
+    verifica "$redirecionamentos, sem identificar o descritor $fluxo" fluxo_sem_identidade \
+        "$redirecionamentos" "$fluxo" "$saida_esperada" "$erro_esperado"
+done
 for linha in ">>funcionario.dat||$a" "2>>funcionario.dat|$a|" ">>funcionario.dat 2>&1||"; do
     IFS='|' read -r redirecionamentos saida_esperada erro_esperado <<<"$linha"
     verifica "sem leitura, $redirecionamentos" sem_leitura "$redirecionamentos" "$saida_esperada" "$erro_esperado"

@@ -18,7 +18,7 @@ limitado() {
     [ "$(tamanho "$execucao/funcionario.dat")" -le "$1" ] || reprova "arquivo além do limite $1"
 }
 
-for limite in 0 60 100 300 440 470 500 527; do
+for limite in 0 60 89 100 300 440 441 470 500 527; do
     verifica "limite de $limite bytes" limitado "$limite"
 done
 fim_do_caso
