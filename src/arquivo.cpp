@@ -154,9 +154,9 @@ Passo trava_e_confere(int descritor, const sistema::Olhar& olhar, const char* no
 
 Abertura abre(const char* nome, void (*avisa_espera)()) {
     Aviso aviso{avisa_espera, false};
-    // Outro programa pode trocar o arquivo sob o nome a cada espera; um
-    // número limitado de recomeços impede que isso prenda a execução.
-    for (int recomecos = 0; recomecos < 10; ++recomecos) {
+    // Outro programa pode trocar o arquivo sob o nome a cada espera; olhar o
+    // nome no máximo dez vezes impede que isso prenda a execução.
+    for (int olhares = 0; olhares < 10; ++olhares) {
         const sistema::Olhar olhar = sistema::olha(nome);
         Console console{};
         Passo passo = confere_o_olhar(olhar, console);

@@ -42,7 +42,8 @@ struct Abertura {
 //     travado (onde o sistema de arquivos não tem travas, segue sem elas);
 //  5. se o nome ainda leva a ele, pois enquanto esperava outro programa pode
 //     tê-lo apagado ou posto outro arquivo no lugar.
-// Se o nome mudou (em 2, 3 ou 5), recomeça em 1. Antes da primeira espera
+// Se o nome mudou (em 2, 3 ou 5), recomeça em 1; o nome é olhado no máximo
+// dez vezes. Antes da primeira espera
 // chama avisa_espera, uma vez só, e só depois de 1: o aviso nunca vai para
 // um fluxo que seja o arquivo. Quando algo falha, um arquivo que já existia
 // fica como estava.

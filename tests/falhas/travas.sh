@@ -84,6 +84,26 @@ lease_de_novo() {
     confere_completa_depois_de_esperar
 }
 
+# Um script que roda o programa sob flock(1) com o próprio funcionario.dat
+# (com ou sem -o) o faz esperar pela trava de quem o chamou, para sempre: a
+# execução diz que espera e não mexe em nada até ser parada. Com um arquivo
+# de trava à parte, como o README recomenda, ela vai até o fim.
+sob_flock() {
+    precisa flock
+    limpa
+    poe_antigo
+    # shellcheck disable=SC2086 # as palavras de $1 vão separadas a flock
+    roda "${padrao[@]}" flock $1 timeout "$2"
+    if [ "$1" = funcionario.lock ]; then
+        confere_completa
+        return
+    fi
+    [ "$status" -eq 124 ] || reprova "código de saída $status; devia esperar até ser parada"
+    tem_texto "$erros" "$esperando" || reprova "erro padrão: $(cat "$erros")"
+    [ ! -s "$saida" ] || reprova "escreveu na saída enquanto esperava"
+    confere_intocado "esperava pela trava de quem a chamou"
+}
+
 for dono in flock lockf; do
     for mudanca in nenhuma apagado trocado; do
         verifica "$dono, arquivo $mudanca durante a espera" travado "$dono" "$mudanca"
@@ -95,6 +115,11 @@ verifica "quem toma as travas na ordem inversa" dono_que_solta_sozinho ordem_inv
 verifica "um lease de leitura, solto 0,3 s depois de pedido" dono_que_solta_sozinho lease
 verifica "um lease de leitura, solto 1 s depois de pedido" lease
 verifica "um lease tomado de novo a cada pedido" lease_de_novo
+#   argumentos de flock(1) | segundos até parar
+for linha in "funcionario.dat|1" "-o funcionario.dat|1" "funcionario.lock|20"; do
+    IFS='|' read -r argumentos segundos <<<"$linha"
+    verifica "sob flock $argumentos" sob_flock "$argumentos" "$segundos"
+done
 # O aviso sai uma vez só.
 verifica "o nome trocado três vezes por arquivos travados" dono_que_solta_sozinho trocas
 fim_do_caso
