@@ -131,15 +131,45 @@ tem_texto() {
     printf '%s' "$2" | cmp -s - "$1"
 }
 
+refaz="se a mudança é de propósito, scripts/refaz_esperado.sh refaz os esperados e as cópias nos documentos"
+
+# Como a saída $1 difere da esperada: as primeiras linhas de diff -u.
+diferenca_de_texto() {
+    diff -u --label esperada --label "$(basename "$1")" "$saida_completa" "$1" | head -n 40
+}
+
+# Onde o funcionario.dat $1 difere do esperado $2: o primeiro byte, o
+# registro e o campo, e os bytes do campo nos dois.
+diferenca_de_dados() {
+    local byte registro campo inicio largura
+    byte=$(cmp -l "$1" "$2" 2>/dev/null | awk '{ print $1; exit }')
+    if [ -z "$byte" ]; then
+        echo "tem $(tamanho "$1") bytes, o esperado $(tamanho "$2"), iguais até o fim do menor"
+        return
+    fi
+    byte=$((byte - 1)) registro=$((byte / 88))
+    #          campo início largura
+    for campo in codigo:0:4 nome:4:50 cpf:54:15 data_nascimento:69:11 salario:80:8; do
+        IFS=: read -r campo inicio largura <<<"$campo"
+        ((byte % 88 < inicio + largura)) && break
+    done
+    inicio=$((registro * 88 + inicio))
+    bytes() { od -A n -t x1 -v -j "$inicio" -N "$largura" "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
+    echo "difere no byte $byte: registro $registro, campo $campo (bytes $inicio a $((inicio + largura - 1))):" \
+        "esperado $(bytes "$2"), achado $(bytes "$1")"
+}
+
 confere_completa() {
     confere_status 0
-    cmp -s "$saida" "$saida_completa" || reprova "a saída difere da execução normal"
+    cmp -s "$saida" "$saida_completa" ||
+        reprova "a saída difere da execução normal:"$'\n'"$(diferenca_de_texto "$saida")"$'\n'"$refaz"
     confere_dados_completos
     [ ! -s "$erros" ] || reprova "texto no erro padrão: $(cat "$erros")"
 }
 
 confere_dados_completos() {
-    cmp -s "$execucao/funcionario.dat" "$dados_finais" || reprova "funcionario.dat difere do esperado"
+    cmp -s "$execucao/funcionario.dat" "$dados_finais" ||
+        reprova "funcionario.dat $(diferenca_de_dados "$execucao/funcionario.dat" "$dados_finais"); $refaz"
 }
 
 # O arquivo tem só registros inteiros, cada um dos que a execução põe
