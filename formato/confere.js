@@ -1,12 +1,15 @@
-// Confere a descrição Kaitai Struct do formato (funcionario.ksy) contra um
-// funcionario.dat real: compila a descrição para JavaScript, lê o arquivo com
-// o leitor gerado e compara os seis registros, campo a campo, com os da
-// execução; e confere, calado, que a descrição recusa um arquivo com um
-// registro parcial no fim e um com um campo de texto sem o byte zero final.
-// Um arquivo que não confere termina com uma linha que diz o quê, e o
-// código 1.
+// Confere um funcionario.dat com a descrição Kaitai Struct do formato
+// (funcionario.ksy): compila a descrição para JavaScript, lê o arquivo com o
+// leitor gerado, de qualquer número de registros, e lista cada um. Com
+// --execucao SAIDA.TXT, compara também os registros, campo a campo, com os
+// que o programa mostrou na última listagem dessa saída, lidos por ele
+// mesmo: dois leitores independentes dos mesmos bytes. E confere, calado,
+// que a descrição aceita o nome mais longo que cabe e recusa um registro
+// parcial no fim e um campo de texto sem o byte zero final. Um arquivo que
+// não confere termina com uma linha que diz o quê, e o código 1.
 //
-//   node formato/confere.js FUNCIONARIO.DAT      (depois de npm ci em formato/)
+//   node formato/confere.js FUNCIONARIO.DAT [--execucao SAIDA.TXT]
+//                                            (depois de npm ci em formato/)
 'use strict';
 
 const fs = require('node:fs');
@@ -26,15 +29,24 @@ try {
   process.exit(77);
 }
 
-// Os registros que a execução deixa no arquivo, em ordem.
-const esperados = [
-  { codigo: 1, nome: 'Lia', cpf: '000.000.000-00', dataNascimento: '01/01/1980', salario: 3000 },
-  { codigo: 2, nome: 'Tobias', cpf: '111.111.111-11', dataNascimento: '01/01/1990', salario: 500 },
-  { codigo: 3, nome: 'Mônica', cpf: '222.222.222-22', dataNascimento: '02/02/1980', salario: 1000 },
-  { codigo: 7, nome: 'Graziela', cpf: '777.777.777-77', dataNascimento: '07/07/1990', salario: 5000 },
-  { codigo: 5, nome: 'Helena', cpf: '444.444.444-44', dataNascimento: '04/04/1980', salario: 900 },
-  { codigo: 6, nome: 'Paula', cpf: '666.666.666-66', dataNascimento: '06/06/1980', salario: 2500 },
-];
+// Os registros da última listagem de uma saída do programa, como ele os
+// mostrou: os textos como estão, o código e o salário como números.
+function listados(saida) {
+  const listagem = saida.split('Lendo funcionários do arquivo...').pop();
+  const bloco = new RegExp('Funcionario de código (-?\\d+)\nNome: (.*)\nCPF: (.*)\n' +
+    'Data de Nascimento: (.*)\nSalário: (.*)\n', 'g');
+  return [...listagem.matchAll(bloco)].map(([, codigo, nome, cpf, dataNascimento, salario]) => ({
+    codigo: Number(codigo), nome, cpf, dataNascimento, salario: Number(salario),
+  }));
+}
+
+// O registro lido é o mostrado? O salário foi mostrado com duas casas.
+function mesmoRegistro(lido, mostrado) {
+  const { salario, ...textos } = lido;
+  const { salario: salarioMostrado, ...textosMostrados } = mostrado;
+  return util.isDeepStrictEqual(textos, textosMostrados) &&
+    Math.abs(salario - salarioMostrado) <= 0.005 + 1e-9 * Math.abs(salario);
+}
 
 // O leitor que o compilador gera, carregado como um módulo.
 async function geraLeitor() {
@@ -72,10 +84,24 @@ function recusa(Funcionario, bytes, Erro, caso) {
   falha(`a descrição aceitou ${caso}`);
 }
 
+function compara(arquivo, lidos, mostrados, saida) {
+  lidos.forEach((registro, k) => {
+    if (k < mostrados.length && !mesmoRegistro(registro, mostrados[k])) {
+      falha(`${arquivo}: o registro ${k} (byte ${k * 88}) é ${JSON.stringify(registro)}; ` +
+        `${saida} mostra ${JSON.stringify(mostrados[k])}`);
+    }
+  });
+  if (lidos.length !== mostrados.length) {
+    falha(`${arquivo}: ${lidos.length} registros; a última listagem de ${saida} mostra ${mostrados.length}`);
+  }
+}
+
 async function main() {
-  const [arquivo] = process.argv.slice(2);
-  if (!arquivo) {
-    falha('uso: node confere.js FUNCIONARIO.DAT');
+  const argumentos = process.argv.slice(2);
+  const [arquivo] = argumentos;
+  const saida = argumentos[1] === '--execucao' ? argumentos[2] : undefined;
+  if (!arquivo || argumentos.length !== (saida ? 3 : 1)) {
+    falha('uso: node confere.js FUNCIONARIO.DAT [--execucao SAIDA.TXT]');
   }
   const Funcionario = await geraLeitor();
   const dados = fs.readFileSync(arquivo);
@@ -95,31 +121,33 @@ async function main() {
   const lidos = registros.map(({ codigo, nome, cpf, dataNascimento, salario }) => ({
     codigo, nome, cpf, dataNascimento, salario,
   }));
-  lidos.forEach((registro, k) => {
-    if (!util.isDeepStrictEqual(registro, esperados[k])) {
-      falha(`${arquivo}: o registro ${k} (byte ${k * 88}) é ${JSON.stringify(registro)}, ` +
-        `o da execução é ${JSON.stringify(esperados[k])}`);
+  lidos.forEach((registro, k) => console.log(`registro ${k} no byte ${k * 88}:`, JSON.stringify(registro)));
+  if (saida) {
+    const mostrados = listados(fs.readFileSync(saida, 'utf8'));
+    if (mostrados.length === 0) {
+      falha(`${saida}: não há registros numa listagem`);
     }
-    console.log(`registro ${k} no byte ${k * 88}:`, JSON.stringify(registro));
-  });
-  if (lidos.length !== esperados.length) {
-    falha(`${arquivo}: ${lidos.length} registros, a execução deixa ${esperados.length}`);
+    compara(arquivo, lidos, mostrados, saida);
   }
 
-  // O texto mais longo que cabe (49 bytes de nome) é aceito.
-  const nomeMaximo = Buffer.from(dados);
+  // Sobre um registro vazio (textos vazios, números zero), que é válido: o
+  // texto mais longo que cabe (49 bytes de nome) é aceito; um registro
+  // parcial e um nome sem byte zero, recusados.
+  const vazio = Buffer.alloc(88);
+  const nomeMaximo = Buffer.from(vazio);
   nomeMaximo.fill('N', 4, 53);
   if (le(Funcionario, nomeMaximo).registros[0].nome !== 'N'.repeat(49)) {
     falha('a descrição não lê um nome de 49 bytes, o mais longo que cabe');
   }
-  recusa(Funcionario, Buffer.concat([dados, dados.subarray(0, 40)]), KaitaiStream.EOFError,
+  recusa(Funcionario, Buffer.concat([vazio, vazio.subarray(0, 40)]), KaitaiStream.EOFError,
     'um registro parcial de 40 bytes no fim');
-  const semTerminador = Buffer.from(dados);
+  const semTerminador = Buffer.from(vazio);
   semTerminador.fill('N', 4, 54);
   recusa(Funcionario, semTerminador, KaitaiStream.ValidationNotEqualError,
     'um nome de 50 bytes sem byte zero');
 
-  console.log(`ok: ${arquivo} confere com formato/funcionario.ksy`);
+  const comparado = saida ? ` e com a listagem de ${saida}` : '';
+  console.log(`ok: ${arquivo}, ${lidos.length} registros, confere com formato/funcionario.ksy${comparado}`);
 }
 
 main().catch((erro) => falha(`confere.js: ${primeiraLinha(erro)}`));

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Refaz tests/esperado/ com o próprio programa, depois de uma mudança
-# intencional na saída ou no arquivo: a saída inteira (saida.txt), o arquivo
-# no fim (funcionario.dat) e o arquivo depois dos cinco primeiros registros
-# (cinco_registros.dat, de uma execução cortada por um limite de 440 bytes).
-# Mostra depois o que mudou, em texto e em hexdump, para a revisão: cada byte
-# que mudou tem de ser um que a mudança pretendia mudar.
+# Refaz, com o próprio programa, tudo o que é cópia do que ele faz, depois de
+# uma mudança intencional na saída ou no arquivo (um nome, um salário, um
+# registro): em tests/esperado/, a saída inteira (saida.txt), o arquivo no
+# fim (funcionario.dat) e o arquivo depois dos cinco primeiros registros
+# (cinco_registros.dat, de uma execução cortada por um limite de 440 bytes);
+# e as cópias da execução nos documentos, as da tabela de tests/copias.py
+# (o começo da saída no README, o primeiro registro em hexdump e a listagem
+# do leitor em Python em formato/README.md). Mostra depois o que mudou, em
+# texto e em hexdump, para a revisão: cada byte que mudou tem de ser um que a
+# mudança pretendia mudar. Depois dele, o comando de testes volta a passar.
 #
-#   scripts/refaz_esperado.sh            (pede prlimit, do util-linux, e xxd)
+#   scripts/refaz_esperado.sh      (pede prlimit, do util-linux, xxd e python3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 esperado=tests/esperado
@@ -24,14 +28,25 @@ mkdir "$rascunho/cinco"
 cp "$rascunho/saida.txt" "$rascunho/funcionario.dat" "$esperado/"
 cp "$rascunho/cinco/funcionario.dat" "$esperado/cinco_registros.dat"
 
+documentos=(README.md formato/README.md)
+mkdir "$rascunho/documentos"
+for documento in "${documentos[@]}"; do
+    cp "$documento" "$rascunho/documentos/${documento//\//_}"
+done
+python3 tests/copias.py --refaz .
+
 mudou=
 diff -u "$rascunho/antes/saida.txt" "$esperado/saida.txt" || mudou=sim
 for dados in funcionario.dat cinco_registros.dat; do
     diff -u --label "antes/$dados" --label "$esperado/$dados" \
         <(xxd -g 1 "$rascunho/antes/$dados") <(xxd -g 1 "$esperado/$dados") || mudou=sim
 done
+for documento in "${documentos[@]}"; do
+    diff -u --label "antes/$documento" --label "$documento" \
+        "$rascunho/documentos/${documento//\//_}" "$documento" || mudou=sim
+done
 if [ -n "$mudou" ]; then
-    echo "tests/esperado/ refeito; revise a diferença acima antes de gravar o commit."
+    echo "tests/esperado/ e as cópias nos documentos refeitos; revise a diferença acima antes de gravar o commit."
 else
-    echo "tests/esperado/ já é o que o programa faz: nada mudou."
+    echo "tests/esperado/ e os documentos já são o que o programa faz: nada mudou."
 fi

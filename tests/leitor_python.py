@@ -1,9 +1,9 @@
-"""Confere o leitor em Python, formato/lista.py: a saída que o README do
-formato mostra é a que ele dá com o funcionario.dat do programa; com um
-registro parcial no fim, ele o aponta; e com um nome mais longo as colunas
-continuam alinhadas.
+"""Confere o leitor em Python, formato/lista.py, além da listagem que
+formato/README.md mostra (documentos.copias): com um registro parcial no fim
+e com um campo de texto sem byte zero, ele os aponta e termina com o código
+1; com um nome mais longo as colunas continuam alinhadas.
 
-Uso: python3 leitor_python.py FORMATO/README.md LISTA.PY FUNCIONARIO.DAT
+Uso: python3 leitor_python.py LISTA.PY FUNCIONARIO.DAT
 """
 import os
 import re
@@ -14,45 +14,46 @@ import tempfile
 from pathlib import Path
 
 
-def bloco_depois_de(texto, marca):
-    """O conteúdo do bloco de código que vem logo depois da linha de marca."""
-    resto = texto.split(marca + "\n", 1)[1]
-    assert resto.startswith("```"), f"não há bloco de código depois de {marca}"
-    return resto.split("\n", 1)[1].split("```\n", 1)[0]
-
-
-def lista(leitor, dados):
+def lista(leitor, dados, codigo=0):
     ambiente = {**os.environ, "PYTHONIOENCODING": "utf-8"}
-    resultado = subprocess.run(
-        [sys.executable, leitor, dados], capture_output=True, check=True, env=ambiente
-    )
+    resultado = subprocess.run([sys.executable, leitor, dados], capture_output=True, env=ambiente)
+    assert resultado.returncode == codigo, (
+        f"{dados}: código {resultado.returncode}, esperado {codigo}\n{resultado.stderr.decode()}")
     return resultado.stdout.decode("utf-8")
 
 
 def main():
-    readme = Path(sys.argv[1]).read_text(encoding="utf-8")
-    leitor, dados = Path(sys.argv[2]), Path(sys.argv[3])
-    esperada = bloco_depois_de(readme, "<!-- saída do leitor em Python -->")
-    saida = lista(leitor, dados)
-    assert saida == esperada, f"saída do leitor:\n{saida}\nno README:\n{esperada}"
+    leitor, dados = Path(sys.argv[1]), Path(sys.argv[2])
+    bytes_ = dados.read_bytes()
+    inteira = lista(leitor, dados)
+    assert len(inteira.splitlines()) == len(bytes_) // 88 + 1, inteira
 
     with tempfile.TemporaryDirectory() as rascunho:
-        parcial = Path(rascunho, "parcial.dat")
-        parcial.write_bytes(dados.read_bytes() + dados.read_bytes()[:40])
-        saida = lista(leitor, parcial)
-        assert saida == esperada + "528 registro parcial: 40 de 88 bytes\n", saida
+        #   arquivo | o que se acrescenta aos registros | a linha que o aponta
+        nome_sem_zero = bytearray(bytes_[:88])
+        nome_sem_zero[4:54] = b"N" * 50
+        for nome, acrescimo, linha in [
+            ("parcial.dat", bytes_[:40], f"{len(bytes_)} registro parcial: 40 de 88 bytes"),
+            ("sem_zero.dat", bytes(nome_sem_zero), f"{len(bytes_)} campo nome sem byte zero"),
+        ]:
+            arquivo = Path(rascunho, nome)
+            arquivo.write_bytes(bytes_ + acrescimo)
+            saida = lista(leitor, arquivo, codigo=1)
+            assert saida.endswith(linha + "\n"), saida
+        # O nome sem byte zero aparece até o fim do campo, nem um byte além.
+        assert re.search(r" N{50} ", saida), saida
 
         longo = Path(rascunho, "longo.dat")
         nome = "Maria Aparecida dos Santos Conceição".encode("utf-8")
         registro = struct.pack("<i50s15s11sd", 8, nome, b"888.888.888-88", b"08/08/1980", 12.5)
-        longo.write_bytes(dados.read_bytes() + registro)
+        longo.write_bytes(bytes_ + registro)
         linhas = lista(leitor, longo).splitlines()
         coluna_do_cpf = linhas[0].index("cpf")
         for linha in linhas[1:]:
             cpf = re.search(r"\d{3}\.\d{3}\.\d{3}-\d{2}", linha)
             assert cpf.start() == coluna_do_cpf, "colunas desalinhadas:\n" + "\n".join(linhas)
         assert "Maria Aparecida dos Santos Conceição 888.888.888-88" in linhas[-1], linhas[-1]
-    print("ok: a saída que o README mostra; registro parcial e nome longo")
+    print("ok: registro parcial, campo sem byte zero e nome longo")
 
 
 if __name__ == "__main__":
