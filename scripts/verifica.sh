@@ -8,8 +8,8 @@
 #   scripts/verifica.sh --sem PARTE...  todas menos estas
 #
 # As partes, nesta ordem: testes (o comando de testes do README), instalacao
-# (num prefixo, logo depois do que o comando que roda o programa compila, e
-# desfeita pelo install_manifest.txt), pacote (o
+# (num prefixo com um espaço, logo depois do que o comando que roda o
+# programa compila, e desfeita pelo alvo desinstala), pacote (o
 # .deb: lintian, desempacotado e rodado), gcc, clang, x86-32, s390x,
 # windows-32, windows-64 (cada plataforma, sob emulador quando é preciso), zip
 # (o do Windows, sob o Wine), sanitizadores, analise, fuzz e bench. Antes de
@@ -23,6 +23,7 @@ todas=(testes instalacao pacote gcc clang x86-32 s390x windows-32 windows-64 zip
 partes=("${todas[@]}")
 if [ "${1:-}" = --sem ]; then
     shift
+    [ $# -gt 0 ] || { echo "uso: scripts/verifica.sh --sem PARTE... (partes: ${todas[*]})" >&2; exit 2; }
     partes=()
     for parte in "${todas[@]}"; do
         [[ " $* " == *" $parte "* ]] || partes+=("$parte")
@@ -69,7 +70,7 @@ for bloco in sorted(blocos):
         elif linha.startswith("pulado ("):
             titulo, motivo = linha[len("pulado ("):].split("): ", 1)
             por_motivo[motivo].append(f"{nome} ({titulo})")
-print(f"{len(blocos)} testes, {inteiros} pulados")
+print(f"{len(blocos)} testes, {inteiros} {'pulado' if inteiros == 1 else 'pulados'}")
 for motivo, nomes in por_motivo.items():
     print(f"    pulado, {motivo}: {', '.join(nomes)}")
 PY
@@ -111,7 +112,7 @@ pacote() {
 # instalação num prefixo: o programa, a página que aponta para os documentos
 # deste prefixo, os documentos e a licença, e nada que só o .deb leva.
 instalacao() {
-    local compilacao=$rascunho/so_executa prefixo=$rascunho/prefixo
+    local compilacao=$rascunho/so_executa prefixo="$rascunho/prefixo com espaço"
     cmake -S . -B "$compilacao" -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build "$compilacao" --target executa >/dev/null
     cmake --install "$compilacao" --prefix "$prefixo"
@@ -127,8 +128,10 @@ instalacao() {
     zcat "$prefixo/share/man/man1/funcionario.1.gz" | grep -q -F "$prefixo/share/doc/funcionario/formato/README.md" ||
         { echo "a página de manual não aponta para os documentos do prefixo" >&2; return 1; }
     bash tests/links.sh "$prefixo/share/doc/funcionario"
-    xargs rm <"$compilacao/install_manifest.txt"
-    [ -z "$(find "$prefixo" -type f)" ] || { echo "install_manifest.txt não desfez a instalação" >&2; return 1; }
+    # A linha de desinstalação do README.
+    cmake --build "$compilacao" --target desinstala >/dev/null
+    [ -z "$(find "$prefixo" -type f)" ] || { echo "o alvo desinstala não desfez a instalação" >&2; return 1; }
+    [ ! -e "$prefixo/share/doc/funcionario" ] || { echo "ficou a pasta dos documentos" >&2; return 1; }
     echo "instalação num prefixo conferida e desfeita"
 }
 
