@@ -24,13 +24,13 @@ travado() {
     toma "$1"
     comeca_esperando
     case $2 in
-    nenhuma) sleep 0.8 ;;
+    intacto) sleep 0.8 ;;
     apagado) rm "$execucao/funcionario.dat" ;;
     trocado) printf 'outro\n' >"$trabalho/outro" && mv "$trabalho/outro" "$execucao/funcionario.dat" ;;
     esac
     solta
     termina_a_espera
-    [ "$2" != nenhuma ] || confere_que_dormiu
+    [ "$2" != intacto ] || confere_que_dormiu
 }
 
 # Dois donos, um depois do outro: o lockf de um e, enquanto a execução espera
@@ -105,7 +105,7 @@ sob_flock() {
 }
 
 for dono in flock lockf; do
-    for mudanca in nenhuma apagado trocado; do
+    for mudanca in intacto apagado trocado; do
         verifica "$dono, arquivo $mudanca durante a espera" travado "$dono" "$mudanca"
     done
 done
