@@ -16,6 +16,9 @@ prepara "$compilacao/funcionario" "$raiz/tests/esperado"
 mede() {
     programa=$1
     shift
+    # A referência tem os dados da execução escritos nela, não em tests/esperado/.
+    local refaz=$refaz
+    [ "$programa" != "$referencia" ] || refaz="bench/referencia.c tem os dados da execução escritos nele: mude-os como em src/main.cpp"
     limpa
     roda env -i PATH=/usr/bin:/bin LANG=C "$@"
     caso=$programa
