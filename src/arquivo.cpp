@@ -1,7 +1,5 @@
 #include "arquivo.h"
 
-#include "sistema.h"
-
 namespace arquivo_de_dados {
 
 namespace {
@@ -29,28 +27,31 @@ bool mesmo_arquivo(const sistema::Identidade& um, const sistema::Identidade& out
 // Quais fluxos do console levam ao arquivo. Um fluxo que não se pôde
 // identificar conta como se levasse, pois na dúvida nada vai para ele; nesse
 // caso o resultado é falso.
-bool identifica_console(const sistema::Identidade& dados, Console& console) {
+bool identifica_console(const sistema::Identidade& dados, sistema::Fluxos& no_arquivo) {
     bool identificados = true;
-    const auto leva = [&](sistema::Fluxo fluxo) {
+    no_arquivo = {};
+    for (const sistema::Fluxo fluxo : sistema::fluxos_do_console) {
         sistema::Identidade identidade{};
         switch (sistema::identifica(fluxo, identidade)) {
             case sistema::Consulta::achado:
-                return mesmo_arquivo(identidade, dados);
+                if (mesmo_arquivo(identidade, dados)) {
+                    no_arquivo = sistema::com(no_arquivo, fluxo);
+                }
+                break;
             case sistema::Consulta::ausente:
-                return false;
+                break;
             case sistema::Consulta::falhou:
+                identificados = false;
+                no_arquivo = sistema::com(no_arquivo, fluxo);
                 break;
         }
-        identificados = false;
-        return true;
-    };
-    console = {leva(sistema::Fluxo::saida_padrao), leva(sistema::Fluxo::erro_padrao)};
+    }
     return identificados;
 }
 
 // Passo 1: o que o nome leva é um arquivo comum, ou nada, que a abertura
-// cria; console diz se um fluxo do console leva a ele.
-Passo confere_o_olhar(const sistema::Olhar& olhar, Console& console) {
+// cria; no_arquivo diz quais fluxos do console levam a ele.
+Passo confere_o_olhar(const sistema::Olhar& olhar, sistema::Fluxos& no_arquivo) {
     switch (olhar.consulta) {
         case sistema::Consulta::ausente:
             return Passo::pronto;
@@ -59,7 +60,7 @@ Passo confere_o_olhar(const sistema::Olhar& olhar, Console& console) {
         case sistema::Consulta::achado:
             break;
     }
-    if (!identifica_console(olhar.identidade, console)) {
+    if (!identifica_console(olhar.identidade, no_arquivo)) {
         return Passo::falhou;
     }
     return olhar.identidade.comum ? Passo::pronto : Passo::falhou;
@@ -69,11 +70,10 @@ Passo confere_o_olhar(const sistema::Olhar& olhar, Console& console) {
 // mas não quando um fluxo do console leva ao arquivo, que não recebe o aviso
 // da espera: então fica ocupado.
 sistema::Descritor abre_olhado(const sistema::Olhar& olhar, const char* nome,
-                               const Console& console, Aviso& aviso) {
+                               sistema::Fluxos no_arquivo, Aviso& aviso) {
     sistema::Descritor aberto =
         sistema::abre_sem_esvaziar(olhar, nome, sistema::Espera::sem_esperar);
-    while (aberto.pedido == sistema::Pedido::ocupado && !console.saida_padrao &&
-           !console.erro_padrao) {
+    while (aberto.pedido == sistema::Pedido::ocupado && !sistema::algum(no_arquivo)) {
         antes_de_esperar(aviso);
         aberto = sistema::abre_sem_esvaziar(olhar, nome, sistema::Espera::esperando);
         if (aberto.pedido == sistema::Pedido::ocupado) {
@@ -86,15 +86,15 @@ sistema::Descritor abre_olhado(const sistema::Olhar& olhar, const char* nome,
 // Passo 3, sobre o arquivo aberto, que fica identificado em dados: é o que
 // olha viu (aberto pelo nome, pode ser outro), e nenhum fluxo do console o é.
 Passo confere(int descritor, const sistema::Olhar& olhar, sistema::Identidade& dados,
-              Console& console) {
+              sistema::Fluxos& no_arquivo) {
     if (sistema::identifica(descritor, dados) != sistema::Consulta::achado ||
-        !identifica_console(dados, console)) {
+        !identifica_console(dados, no_arquivo)) {
         return Passo::falhou;
     }
     if (olhar.consulta == sistema::Consulta::achado && !mesmo_arquivo(dados, olhar.identidade)) {
         return Passo::nome_trocado;
     }
-    if (console.saida_padrao || console.erro_padrao) {
+    if (sistema::algum(no_arquivo)) {
         return Passo::console_no_arquivo;
     }
     return dados.comum ? Passo::pronto : Passo::falhou;
@@ -137,9 +137,9 @@ Passo aberto_ou_nao(sistema::Pedido pedido) {
 
 // Passos 3 a 5 sobre o arquivo aberto.
 Passo trava_e_confere(int descritor, const sistema::Olhar& olhar, const char* nome, Aviso& aviso,
-                      Console& console) {
+                      sistema::Fluxos& no_arquivo) {
     sistema::Identidade dados{};
-    Passo passo = confere(descritor, olhar, dados, console);
+    Passo passo = confere(descritor, olhar, dados, no_arquivo);
     if (passo == Passo::pronto) {
         passo = trava_sob_o_nome(descritor, dados, nome, sistema::Espera::sem_esperar);
     }
@@ -158,15 +158,15 @@ Abertura abre(const char* nome, void (*avisa_espera)()) {
     // nome no máximo dez vezes impede que isso prenda a execução.
     for (int olhares = 0; olhares < 10; ++olhares) {
         const sistema::Olhar olhar = sistema::olha(nome);
-        Console console{};
-        Passo passo = confere_o_olhar(olhar, console);
+        sistema::Fluxos no_arquivo{};
+        Passo passo = confere_o_olhar(olhar, no_arquivo);
         sistema::Descritor aberto{sistema::Pedido::falhou, -1};
         if (passo == Passo::pronto) {
-            aberto = abre_olhado(olhar, nome, console, aviso);
+            aberto = abre_olhado(olhar, nome, no_arquivo, aviso);
             passo = aberto_ou_nao(aberto.pedido);
         }
         if (passo == Passo::pronto) {
-            passo = trava_e_confere(aberto.numero, olhar, nome, aviso, console);
+            passo = trava_e_confere(aberto.numero, olhar, nome, aviso, no_arquivo);
         }
         sistema::esquece(olhar);
         // O arquivo só é esvaziado quando nada mais da abertura pode falhar.
@@ -185,13 +185,13 @@ Abertura abre(const char* nome, void (*avisa_espera)()) {
             case Passo::nome_trocado:
                 continue;
             case Passo::console_no_arquivo:
-                return {Resultado::console_no_arquivo, nullptr, console};
+                return {Resultado::console_no_arquivo, nullptr, no_arquivo};
             case Passo::pronto:  // o fluxo não foi criado
             case Passo::ocupado:
             case Passo::falhou:
                 break;
         }
-        return {Resultado::falhou, nullptr, console};
+        return {Resultado::falhou, nullptr, no_arquivo};
     }
     return {Resultado::falhou, nullptr, {}};
 }

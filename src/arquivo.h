@@ -4,16 +4,11 @@
 #ifndef ARQUIVO_H
 #define ARQUIVO_H
 
+#include "sistema.h"
+
 #include <cstdio>
 
 namespace arquivo_de_dados {
-
-// Os fluxos do console que levam ao próprio arquivo de dados: nada do que o
-// programa escreve no console pode ir para eles.
-struct Console {
-    bool saida_padrao;
-    bool erro_padrao;
-};
 
 enum class Resultado {
     aberto,
@@ -25,7 +20,10 @@ enum class Resultado {
 struct Abertura {
     Resultado resultado;
     std::FILE* arquivo;  // o fluxo aberto, ou nulo
-    Console console;     // também quando a abertura falhou
+    // Os fluxos do console que levam ao próprio arquivo de dados (ou que não
+    // se pôde identificar), também quando a abertura falhou: nada do que o
+    // programa escreve no console pode ir para eles.
+    sistema::Fluxos no_arquivo;
 };
 
 // Abre o arquivo para leitura e gravação, em modo binário, criando-o se não

@@ -29,10 +29,11 @@ void prepara_as_falhas() {
     sistema::ignora_sinais_de_escrita();
 }
 
-void termina(const Falha& falha, arquivo_de_dados::Console no_arquivo) {
-    const bool na_saida =
-        falha.fluxo == Fluxo::saida_padrao && !no_arquivo.saida_padrao && escreve_na_saida(falha);
-    if (!na_saida && !no_arquivo.erro_padrao) {
+void termina(const Falha& falha, sistema::Fluxos no_arquivo) {
+    using sistema::Fluxo;
+    const bool na_saida = falha.fluxo == Fluxo::saida_padrao &&
+                          !sistema::tem(no_arquivo, Fluxo::saida_padrao) && escreve_na_saida(falha);
+    if (!na_saida && !sistema::tem(no_arquivo, Fluxo::erro_padrao)) {
         std::fprintf(stderr, "%s\n", falha.texto);
     }
     // Sem descarregar o arquivo de dados: depois de uma falha, nada mais é
@@ -53,10 +54,12 @@ std::FILE* abre_ou_termina(const char* nome) {
         case Resultado::aberto:
             break;
         case Resultado::falhou:
-            termina(erro_ao_abrir, abertura.console);
+            termina(erro_ao_abrir, abertura.no_arquivo);
         case Resultado::console_no_arquivo:
-            termina(abertura.console.saida_padrao ? saida_no_arquivo : erro_no_arquivo,
-                    abertura.console);
+            termina(sistema::tem(abertura.no_arquivo, sistema::Fluxo::saida_padrao)
+                        ? saida_no_arquivo
+                        : erro_no_arquivo,
+                    abertura.no_arquivo);
     }
     return abertura.arquivo;
 }

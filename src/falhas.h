@@ -12,25 +12,26 @@
 
 // Uma falha no meio da execução pode vir no meio de uma linha da saída
 // padrão: a mensagem começa então numa linha nova.
-enum class Fluxo { saida_padrao, erro_padrao };
 enum class Linha { propria, nova };
 
 struct Falha {
     const char* texto;
-    Fluxo fluxo;
+    sistema::Fluxo fluxo;
     Linha linha;
 };
 
-constexpr Falha erro_ao_abrir{"Erro ao abrir arquivo", Fluxo::saida_padrao, Linha::propria};
-constexpr Falha erro_ao_gravar{"Erro ao gravar arquivo", Fluxo::saida_padrao, Linha::nova};
-constexpr Falha erro_ao_ler{"Erro ao ler arquivo", Fluxo::saida_padrao, Linha::nova};
-constexpr Falha memoria_insuficiente{"Memória insuficiente", Fluxo::saida_padrao, Linha::nova};
-constexpr Falha saida_no_arquivo{"A saída padrão é o próprio funcionario.dat", Fluxo::erro_padrao,
-                                 Linha::propria};
-constexpr Falha erro_no_arquivo{"O erro padrão é o próprio funcionario.dat", Fluxo::saida_padrao,
-                                Linha::propria};
-constexpr Falha erro_na_saida_padrao{"Erro ao escrever na saída padrão", Fluxo::erro_padrao,
-                                     Linha::propria};
+constexpr Falha erro_ao_abrir{"Erro ao abrir arquivo", sistema::Fluxo::saida_padrao,
+                              Linha::propria};
+constexpr Falha erro_ao_gravar{"Erro ao gravar arquivo", sistema::Fluxo::saida_padrao, Linha::nova};
+constexpr Falha erro_ao_ler{"Erro ao ler arquivo", sistema::Fluxo::saida_padrao, Linha::nova};
+constexpr Falha memoria_insuficiente{"Memória insuficiente", sistema::Fluxo::saida_padrao,
+                                     Linha::nova};
+constexpr Falha saida_no_arquivo{"A saída padrão é o próprio funcionario.dat",
+                                 sistema::Fluxo::erro_padrao, Linha::propria};
+constexpr Falha erro_no_arquivo{"O erro padrão é o próprio funcionario.dat",
+                                sistema::Fluxo::saida_padrao, Linha::propria};
+constexpr Falha erro_na_saida_padrao{"Erro ao escrever na saída padrão",
+                                     sistema::Fluxo::erro_padrao, Linha::propria};
 
 // Não é falha: a execução espera e depois segue.
 constexpr const char* esperando_o_arquivo = "Esperando outro programa liberar o funcionario.dat...";
@@ -42,7 +43,7 @@ void prepara_as_falhas();
 // Escreve a mensagem no seu fluxo, ou no outro se o seu não a aceita, mas
 // nunca num fluxo que leva ao arquivo de dados, e sai com o código 1, sem
 // descarregar mais nada no arquivo.
-[[noreturn]] void termina(const Falha& falha, arquivo_de_dados::Console no_arquivo = {});
+[[noreturn]] void termina(const Falha& falha, sistema::Fluxos no_arquivo = {});
 
 // Uma gravação no arquivo de dados falhou: corta o pedaço de registro que
 // ela possa ter deixado no fim e termina com erro_ao_gravar.

@@ -24,7 +24,24 @@ enum class Consulta {
     falhou,
 };
 
+// Um fluxo padrão do console.
 enum class Fluxo { saida_padrao, erro_padrao };
+constexpr Fluxo fluxos_do_console[] = {Fluxo::saida_padrao, Fluxo::erro_padrao};
+
+// Um conjunto de fluxos padrão (os que levam ao arquivo de dados, por
+// exemplo): um bit por Fluxo.
+struct Fluxos {
+    unsigned bits;
+};
+constexpr Fluxos com(Fluxos fluxos, Fluxo fluxo) {
+    return {fluxos.bits | 1U << static_cast<unsigned>(fluxo)};
+}
+constexpr bool tem(Fluxos fluxos, Fluxo fluxo) {
+    return (fluxos.bits >> static_cast<unsigned>(fluxo) & 1U) != 0;
+}
+constexpr bool algum(Fluxos fluxos) {
+    return fluxos.bits != 0;
+}
 
 // O que tentar abrir ou travar o arquivo deu.
 enum class Pedido {
@@ -98,9 +115,9 @@ Consulta identifica(Fluxo fluxo, Identidade& identidade);
 // respeitam, até o descritor ser fechado; um tipo que o sistema de arquivos
 // ou o núcleo não tem (no Linux sem travas OFD, a de registro) fica de fora.
 // Sem esperar: ocupado só quando outro programa tem uma trava, e nenhuma
-// trava fica tomada; uma trava recusada é falhou. Esperando: só volta com todas tomadas (ou falhou); nunca
-// tem uma trava enquanto espera por outra, e depois de esperar por uma tenta
-// todas de novo.
+// trava fica tomada; uma trava recusada é falhou. Esperando: só volta com todas tomadas (ou
+// falhou); nunca tem uma trava enquanto espera por outra, e depois de esperar por uma tenta todas
+// de novo.
 Pedido trava(int descritor, Espera espera);
 
 // O fluxo "w+b" sobre o descritor, que passa a ser dele; no POSIX, com a
