@@ -152,6 +152,10 @@ Passo trava_e_confere(int descritor, const sistema::Olhar& olhar, const char* no
 
 }  // namespace
 
+void ignora_sinais_de_escrita() {
+    sistema::ignora_sinais_de_escrita();
+}
+
 Abertura abre(const char* nome, void (*avisa_espera)()) {
     Aviso aviso{avisa_espera, false};
     // Outro programa pode trocar o arquivo sob o nome a cada espera; olhar o

@@ -26,6 +26,10 @@ struct Abertura {
     sistema::Fluxos no_arquivo;
 };
 
+// Faz as escritas que falham, no arquivo ou no console, voltarem como erro,
+// não como um sinal que mata o processo.
+void ignora_sinais_de_escrita();
+
 // Abre o arquivo para leitura e gravação, em modo binário, criando-o se não
 // existe, e o esvazia como faria fopen com "w+b", mas só:
 //  1. se o nome leva a um arquivo comum que nenhum fluxo do console é, ou a

@@ -1,14 +1,13 @@
 // Como a execução termina quando algo falha: a lista das mensagens, cada uma
 // com o seu fluxo do console e se começa numa linha nova, e termina, que a
-// escreve e sai com o código 1. Toda falha do programa passa por aqui, também
-// as da abertura e do fechamento do arquivo de dados e da saída padrão.
+// escreve e sai com o código 1. Toda falha do programa termina por aqui,
+// também as da abertura e do fechamento do arquivo de dados e da saída padrão
+// (arquivo_da_execucao.h).
 
 #ifndef FALHAS_H
 #define FALHAS_H
 
 #include "arquivo.h"
-
-#include <cstdio>
 
 // Uma falha no meio da execução pode vir no meio de uma linha da saída
 // padrão: a mensagem começa então numa linha nova.
@@ -44,16 +43,5 @@ void prepara_as_falhas();
 // nunca num fluxo que leva ao arquivo de dados, e sai com o código 1, sem
 // descarregar mais nada no arquivo.
 [[noreturn]] void termina(const Falha& falha, sistema::Fluxos no_arquivo = {});
-
-// Uma gravação no arquivo de dados falhou: corta o pedaço de registro que
-// ela possa ter deixado no fim e termina com erro_ao_gravar.
-[[noreturn]] void termina_gravacao(std::FILE* arquivo);
-
-// O arquivo de dados aberto e vazio, ou termina com a mensagem da abertura.
-std::FILE* abre_ou_termina(const char* nome);
-
-// Fecha o arquivo, já no disco, e depois a saída padrão, conferindo os dois;
-// ou termina.
-void fecha_ou_termina(std::FILE* arquivo);
 
 #endif

@@ -2,6 +2,7 @@
 // funcionários, lista o arquivo, lê o segundo diretamente, acrescenta um sexto
 // no fim, sobrescreve o quarto no lugar e lista tudo de novo.
 
+#include "arquivo_da_execucao.h"
 #include "falhas.h"
 #include "funcionario.h"
 
