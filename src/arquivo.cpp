@@ -17,11 +17,24 @@ void antes_de_esperar(Aviso& aviso) {
     }
 }
 
-// Como foi cada passo da abertura de arquivo.h.
-enum class Passo { pronto, ocupado, falhou, console_no_arquivo, nome_trocado };
-
 bool mesmo_arquivo(const sistema::Identidade& um, const sistema::Identidade& outro) {
     return um.volume == outro.volume && um.indice == outro.indice;
+}
+
+// O nome leva agora a outro arquivo que o que olha viu, ou a nada, ou a algo
+// onde não havia nada? Sem poder olhar de novo, não se sabe: não mudou.
+bool nome_mudou(const sistema::Olhar& olhar, const char* nome) {
+    sistema::Identidade agora{};
+    switch (sistema::identifica(nome, agora)) {
+        case sistema::Consulta::achado:
+            return olhar.consulta != sistema::Consulta::achado ||
+                   !mesmo_arquivo(agora, olhar.identidade);
+        case sistema::Consulta::ausente:
+            return olhar.consulta == sistema::Consulta::achado;
+        case sistema::Consulta::falhou:
+            break;
+    }
+    return false;
 }
 
 // Quais fluxos do console levam ao arquivo. Um fluxo que não se pôde
@@ -66,21 +79,29 @@ Passo confere_o_olhar(const sistema::Olhar& olhar, sistema::Fluxos& no_arquivo) 
     return olhar.identidade.comum ? Passo::pronto : Passo::falhou;
 }
 
-// Passo 2: abre o que olha viu, e, se outro programa o tem, espera por ele;
-// mas não quando um fluxo do console leva ao arquivo, que não recebe o aviso
-// da espera: então fica ocupado.
-sistema::Descritor abre_olhado(const sistema::Olhar& olhar, const char* nome,
-                               sistema::Fluxos no_arquivo, Aviso& aviso) {
+// Passo 2: abre o que olha viu, em descritor, e, se outro programa o tem,
+// espera por ele; mas não quando um fluxo do console leva ao arquivo, que não
+// recebe o aviso da espera. Uma abertura que falha pode ser de um nome que
+// mudou depois do olhar: outro programa criou o arquivo, ou o apagou.
+Passo abre_olhado(const sistema::Olhar& olhar, const char* nome, sistema::Fluxos no_arquivo,
+                  Aviso& aviso, int& descritor) {
     sistema::Descritor aberto =
         sistema::abre_sem_esvaziar(olhar, nome, sistema::Espera::sem_esperar);
-    while (aberto.pedido == sistema::Pedido::ocupado && !sistema::algum(no_arquivo)) {
+    if (aberto.pedido == sistema::Pedido::ocupado && sistema::algum(no_arquivo)) {
+        return Passo::console_no_arquivo;
+    }
+    while (aberto.pedido == sistema::Pedido::ocupado) {
         antes_de_esperar(aviso);
         aberto = sistema::abre_sem_esvaziar(olhar, nome, sistema::Espera::esperando);
         if (aberto.pedido == sistema::Pedido::ocupado) {
             sistema::pausa();
         }
     }
-    return aberto;
+    if (aberto.pedido == sistema::Pedido::falhou) {
+        return nome_mudou(olhar, nome) ? Passo::nome_trocado : Passo::falhou;
+    }
+    descritor = aberto.numero;
+    return Passo::pronto;
 }
 
 // Passo 3, sobre o arquivo aberto, que fica identificado em dados: é o que
@@ -100,54 +121,25 @@ Passo confere(int descritor, const sistema::Olhar& olhar, sistema::Identidade& d
     return dados.comum ? Passo::pronto : Passo::falhou;
 }
 
-// Passos 4 e 5: trava o arquivo e confere que o nome ainda leva a ele. No
-// Windows o nome não muda enquanto o arquivo está aberto: o runtime do C abre
-// sem permitir a outros apagá-lo ou pôr outro no lugar.
+// Passos 4 e 5: trava o arquivo, esperando se outro programa o tem travado,
+// e confere que o nome ainda leva a ele. No Windows o nome não muda enquanto
+// o arquivo está aberto: o runtime do C abre sem permitir a outros apagá-lo
+// ou pôr outro no lugar.
 Passo trava_sob_o_nome(int descritor, const sistema::Identidade& dados, const char* nome,
-                       sistema::Espera espera) {
-    switch (sistema::trava(descritor, espera)) {
-        case sistema::Pedido::atendido:
-            break;
-        case sistema::Pedido::ocupado:
-            return Passo::ocupado;
-        case sistema::Pedido::falhou:
-        case sistema::Pedido::mudou:
-            return Passo::falhou;
+                       Aviso& aviso) {
+    sistema::Pedido pedido = sistema::trava(descritor, sistema::Espera::sem_esperar);
+    if (pedido == sistema::Pedido::ocupado) {
+        antes_de_esperar(aviso);
+        pedido = sistema::trava(descritor, sistema::Espera::esperando);
+    }
+    if (pedido != sistema::Pedido::atendido) {
+        return Passo::falhou;
     }
     sistema::Identidade sob_o_nome{};
     return sistema::identifica(nome, sob_o_nome) == sistema::Consulta::achado &&
                    mesmo_arquivo(sob_o_nome, dados)
                ? Passo::pronto
                : Passo::nome_trocado;
-}
-
-Passo aberto_ou_nao(sistema::Pedido pedido) {
-    switch (pedido) {
-        case sistema::Pedido::atendido:
-            return Passo::pronto;
-        case sistema::Pedido::ocupado:  // só quando o console leva ao arquivo
-            return Passo::console_no_arquivo;
-        case sistema::Pedido::mudou:
-            return Passo::nome_trocado;
-        case sistema::Pedido::falhou:
-            break;
-    }
-    return Passo::falhou;
-}
-
-// Passos 3 a 5 sobre o arquivo aberto.
-Passo trava_e_confere(int descritor, const sistema::Olhar& olhar, const char* nome, Aviso& aviso,
-                      sistema::Fluxos& no_arquivo) {
-    sistema::Identidade dados{};
-    Passo passo = confere(descritor, olhar, dados, no_arquivo);
-    if (passo == Passo::pronto) {
-        passo = trava_sob_o_nome(descritor, dados, nome, sistema::Espera::sem_esperar);
-    }
-    if (passo == Passo::ocupado) {
-        antes_de_esperar(aviso);
-        passo = trava_sob_o_nome(descritor, dados, nome, sistema::Espera::esperando);
-    }
-    return passo;
 }
 
 }  // namespace
@@ -163,41 +155,39 @@ Abertura abre(const char* nome, void (*avisa_espera)()) {
     for (int olhares = 0; olhares < 10; ++olhares) {
         const sistema::Olhar olhar = sistema::olha(nome);
         sistema::Fluxos no_arquivo{};
+        sistema::Identidade dados{};
+        int descritor = -1;
         Passo passo = confere_o_olhar(olhar, no_arquivo);
-        sistema::Descritor aberto{sistema::Pedido::falhou, -1};
         if (passo == Passo::pronto) {
-            aberto = abre_olhado(olhar, nome, no_arquivo, aviso);
-            passo = aberto_ou_nao(aberto.pedido);
+            passo = abre_olhado(olhar, nome, no_arquivo, aviso, descritor);
         }
         if (passo == Passo::pronto) {
-            passo = trava_e_confere(aberto.numero, olhar, nome, aviso, no_arquivo);
+            passo = confere(descritor, olhar, dados, no_arquivo);
+        }
+        if (passo == Passo::pronto) {
+            passo = trava_sob_o_nome(descritor, dados, nome, aviso);
         }
         sistema::esquece(olhar);
         // O arquivo só é esvaziado quando nada mais da abertura pode falhar.
-        std::FILE* arquivo = passo == Passo::pronto ? sistema::fluxo_de(aberto.numero) : nullptr;
+        std::FILE* arquivo = passo == Passo::pronto ? sistema::fluxo_de(descritor) : nullptr;
         if (arquivo != nullptr) {
             if (sistema::corta(arquivo, 0)) {
-                return {Resultado::aberto, arquivo, {}};
+                return {Passo::pronto, arquivo, {}};
             }
             std::fclose(arquivo);
-            return {Resultado::falhou, nullptr, {}};
+            return {Passo::falhou, nullptr, {}};
         }
-        if (aberto.pedido == sistema::Pedido::atendido) {
-            sistema::fecha_descritor(aberto.numero);
+        if (descritor != -1) {
+            sistema::fecha_descritor(descritor);
         }
-        switch (passo) {
-            case Passo::nome_trocado:
-                continue;
-            case Passo::console_no_arquivo:
-                return {Resultado::console_no_arquivo, nullptr, no_arquivo};
-            case Passo::pronto:  // o fluxo não foi criado
-            case Passo::ocupado:
-            case Passo::falhou:
-                break;
+        if (passo == Passo::pronto) {  // o fluxo não foi criado
+            return {Passo::falhou, nullptr, no_arquivo};
         }
-        return {Resultado::falhou, nullptr, no_arquivo};
+        if (passo != Passo::nome_trocado) {
+            return {passo, nullptr, no_arquivo};
+        }
     }
-    return {Resultado::falhou, nullptr, {}};
+    return {Passo::nome_trocado, nullptr, {}};
 }
 
 void apara(std::FILE* arquivo, int unidade) {

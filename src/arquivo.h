@@ -10,15 +10,19 @@
 
 namespace arquivo_de_dados {
 
-enum class Resultado {
-    aberto,
+// Como foi um passo da abertura (abaixo), ou a abertura inteira.
+enum class Passo {
+    pronto,  // o passo deu certo; da abertura inteira: o arquivo aberto e vazio
+    // O nome não leva mais ao que se olhou: olhar de novo. Da abertura
+    // inteira: o nome mudou a cada uma das vezes em que foi olhado.
+    nome_trocado,
     falhou,
     // Um fluxo do console é o próprio arquivo de dados: nada foi mexido nele.
     console_no_arquivo,
 };
 
 struct Abertura {
-    Resultado resultado;
+    Passo passo;
     std::FILE* arquivo;  // o fluxo aberto, ou nulo
     // Os fluxos do console que levam ao próprio arquivo de dados (ou que não
     // se pôde identificar), também quando a abertura falhou: nada do que o
@@ -44,11 +48,11 @@ void ignora_sinais_de_escrita();
 //     travado (onde o sistema de arquivos não tem travas, segue sem elas);
 //  5. se o nome ainda leva a ele, pois enquanto esperava outro programa pode
 //     tê-lo apagado ou posto outro arquivo no lugar.
-// Se o nome mudou (em 2, 3 ou 5), recomeça em 1; o nome é olhado no máximo
-// dez vezes. Antes da primeira espera
-// chama avisa_espera, uma vez só, e só depois de 1: o aviso nunca vai para
-// um fluxo que seja o arquivo. Quando algo falha, um arquivo que já existia
-// fica como estava.
+// Se o nome mudou (em 2, quando abrir ou criar falha porque outro programa
+// criou ou apagou o arquivo; em 3 ou em 5), recomeça em 1; o nome é olhado no
+// máximo dez vezes. Antes da primeira espera chama avisa_espera, uma vez só,
+// e só depois de 1: o aviso nunca vai para um fluxo que seja o arquivo.
+// Quando algo falha, um arquivo que já existia fica como estava.
 Abertura abre(const char* nome, void (*avisa_espera)());
 
 // Depois de uma gravação que falhou, corta o arquivo no último múltiplo de

@@ -22,15 +22,16 @@ void termina_gravacao(std::FILE* arquivo) {
 }
 
 std::FILE* abre_ou_termina(const char* nome) {
-    using arquivo_de_dados::Resultado;
+    using arquivo_de_dados::Passo;
     const arquivo_de_dados::Abertura abertura =
         arquivo_de_dados::abre(nome, [] { std::fprintf(stderr, "%s\n", esperando_o_arquivo); });
-    switch (abertura.resultado) {
-        case Resultado::aberto:
+    switch (abertura.passo) {
+        case Passo::pronto:
             break;
-        case Resultado::falhou:
+        case Passo::nome_trocado:
+        case Passo::falhou:
             termina(erro_ao_abrir, abertura.no_arquivo);
-        case Resultado::console_no_arquivo:
+        case Passo::console_no_arquivo:
             termina(sistema::tem(abertura.no_arquivo, sistema::Fluxo::saida_padrao)
                         ? saida_no_arquivo
                         : erro_no_arquivo,

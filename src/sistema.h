@@ -48,7 +48,6 @@ enum class Pedido {
     atendido,  // uma trava também onde o sistema de arquivos não tem travas
     ocupado,   // outro programa tem o arquivo: esperar e pedir de novo
     falhou,
-    mudou,  // só na abertura: o nome não leva mais ao que olha viu; olhar de novo
 };
 
 // Se abrir ou travar espera por outro programa. Sem esperar, só a resposta
@@ -84,8 +83,8 @@ void esquece(const Olhar& olhar);
 
 // Abre para leitura e gravação, em modo binário, sem esvaziar, o arquivo
 // comum que olha viu, ou o cria, se olha não viu nada: só ele, exclusivo
-// (mudou, se outro programa o criou antes; falhou, se o nome é um link para
-// um nome que não existe). Onde o sistema não dá O_PATH ou
+// (falhou, se outro programa o criou antes, ou se o nome é um link para um
+// nome que não existe). Onde o sistema não dá O_PATH ou
 // /proc, abre pelo nome, o que pode pegar outro arquivo posto ali depois de
 // olha: quem chama confere o que abriu. Ocupado quando outro programa o tem
 // de um jeito que impede a abertura: no POSIX, um lease (o que as delegações

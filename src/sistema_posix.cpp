@@ -54,27 +54,15 @@ std::array<char, 32> caminho_da_alca(int alca) {
     return caminho;
 }
 
-// Um link simbólico para um nome que não existe: criar o arquivo não o
-// seguiria (O_EXCL), e olhar de novo veria sempre o mesmo.
-bool link_sem_destino(const char* nome) {
-    struct stat estado {};
-    return lstat(nome, &estado) == 0 && S_ISLNK(estado.st_mode) && stat(nome, &estado) != 0 &&
-           errno == ENOENT;
-}
-
-// Ocupado: um lease (ou um sistema FUSE que diz o mesmo). Mudou: outro
-// programa criou o arquivo antes, ou apagou o que olha viu.
-Descritor resultado_da_abertura(int descritor, const char* nome, bool criando) {
+// Ocupado: um lease (ou um sistema FUSE que diz o mesmo). Qualquer outro
+// erro é falhou, também o de um nome que mudou depois de olha (outro
+// programa criou o arquivo antes, ou apagou o que olha viu): quem chama olha
+// de novo para saber.
+Descritor resultado_da_abertura(int descritor) {
     if (descritor != -1) {
         return {Pedido::atendido, descritor};
     }
-    if (errno == EWOULDBLOCK) {
-        return {Pedido::ocupado, -1};
-    }
-    if (criando) {
-        return {errno == EEXIST && !link_sem_destino(nome) ? Pedido::mudou : Pedido::falhou, -1};
-    }
-    return {errno == ENOENT ? Pedido::mudou : Pedido::falhou, -1};
+    return {errno == EWOULDBLOCK ? Pedido::ocupado : Pedido::falhou, -1};
 }
 
 // Um erro de trava que diz que o sistema de arquivos não tem travas desse
@@ -229,18 +217,18 @@ void esquece(const Olhar& olhar) {
 Descritor abre_sem_esvaziar(const Olhar& olhar, const char* nome, Espera espera) {
     if (olhar.consulta == Consulta::ausente) {
         const int criado = open(nome, para_ler_e_gravar | O_NONBLOCK | O_CREAT | O_EXCL, 0666);
-        return resultado_da_abertura(acima_dos_padrao(criado), nome, true);
+        return resultado_da_abertura(acima_dos_padrao(criado));
     }
     const int sem_esperar = espera == Espera::sem_esperar ? O_NONBLOCK : 0;
     if (olhar.alca != -1) {
         const int aberto =
             open(caminho_da_alca(olhar.alca).data(), para_ler_e_gravar | sem_esperar);
         if (aberto != -1 || errno != ENOENT) {
-            return resultado_da_abertura(acima_dos_padrao(aberto), nome, false);
+            return resultado_da_abertura(acima_dos_padrao(aberto));
         }
     }
     const int aberto = open(nome, para_ler_e_gravar | O_NONBLOCK);
-    return resultado_da_abertura(acima_dos_padrao(aberto), nome, false);
+    return resultado_da_abertura(acima_dos_padrao(aberto));
 }
 
 void pausa() {

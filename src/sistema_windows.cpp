@@ -86,12 +86,8 @@ Descritor abre_sem_esvaziar(const Olhar& olhar, const char* nome, Espera /*esper
         return {acima == -1 ? Pedido::falhou : Pedido::atendido, acima};
     }
     const unsigned long erro = _doserrno;
-    if (erro == ERROR_SHARING_VIOLATION || erro == ERROR_LOCK_VIOLATION) {
-        return {Pedido::ocupado, -1};
-    }
-    const bool mudou = criando ? erro == ERROR_FILE_EXISTS || erro == ERROR_ALREADY_EXISTS
-                               : erro == ERROR_FILE_NOT_FOUND;
-    return {mudou ? Pedido::mudou : Pedido::falhou, -1};
+    const bool ocupado = erro == ERROR_SHARING_VIOLATION || erro == ERROR_LOCK_VIOLATION;
+    return {ocupado ? Pedido::ocupado : Pedido::falhou, -1};
 }
 
 void pausa() {

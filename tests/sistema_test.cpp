@@ -60,7 +60,7 @@ TEST(Abertura, CriaONomeQueNaoExisteEAbreODeDepois) {
 }
 
 // Um nome que não se pode abrir nem criar falha, com e sem espera: nunca é
-// ocupado, e nunca "mudou", que faria olhar de novo.
+// ocupado, que faria esperar.
 TEST(Abertura, NomeQueNaoSePodeAbrirFalhaNaHora) {
     const Diretorio diretorio;
     for (const auto espera : {sistema::Espera::sem_esperar, sistema::Espera::esperando}) {
@@ -69,18 +69,23 @@ TEST(Abertura, NomeQueNaoSePodeAbrirFalhaNaHora) {
     }
 }
 
-// Outro programa criou o arquivo entre o olhar e a criação: olhar de novo.
-TEST(Abertura, ArquivoCriadoDepoisDoOlharMudou) {
+// Outro programa criou o arquivo entre o olhar e a criação: a criação
+// exclusiva falha, sem mexer no arquivo do outro, e quem chama olha de novo.
+TEST(Abertura, ArquivoCriadoDepoisDoOlharNaoEhCriadoPorCima) {
     const Diretorio diretorio;
     const std::string nome = diretorio.nome("funcionario.dat");
     const sistema::Olhar olhar = sistema::olha(nome.c_str());
     ASSERT_EQ(olhar.consulta, sistema::Consulta::ausente);
     std::FILE* outro = std::fopen(nome.c_str(), "wb");
     ASSERT_NE(outro, nullptr);
+    std::fputs("do outro", outro);
     std::fclose(outro);
     EXPECT_EQ(sistema::abre_sem_esvaziar(olhar, nome.c_str(), sistema::Espera::sem_esperar).pedido,
-              sistema::Pedido::mudou);
+              sistema::Pedido::falhou);
     sistema::esquece(olhar);
+    sistema::Identidade identidade{};
+    ASSERT_EQ(sistema::identifica(nome.c_str(), identidade), sistema::Consulta::achado);
+    EXPECT_EQ(std::filesystem::file_size(nome), sizeof "do outro" - 1);
 }
 
 // Com a saída e o erro padrão fechados, o arquivo não recebe o número de

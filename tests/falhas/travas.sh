@@ -104,6 +104,16 @@ sob_flock() {
     confere_intocado "esperava pela trava de quem a chamou"
 }
 
+# Outro programa cria funcionario.dat entre o olhar ao nome e a criação
+# exclusiva (ajudantes/outro_cria.cpp): a execução olha de novo, abre o
+# arquivo do outro e vai até o fim, sem esperar.
+criado_por_outro() {
+    [ -n "${BIBLIOTECA_OUTRO_CRIA:-}" ] || pula "sem a biblioteca que cria o arquivo antes"
+    limpa
+    roda "${padrao[@]}" env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$BIBLIOTECA_OUTRO_CRIA"
+    confere_completa
+}
+
 for dono in flock lockf; do
     for mudanca in intacto apagado trocado; do
         verifica "$dono, arquivo $mudanca durante a espera" travado "$dono" "$mudanca"
@@ -115,6 +125,7 @@ verifica "quem toma as travas na ordem inversa" dono_que_solta_sozinho ordem_inv
 verifica "um lease de leitura, solto 0,3 s depois de pedido" dono_que_solta_sozinho lease
 verifica "um lease de leitura, solto 1 s depois de pedido" lease
 verifica "um lease tomado de novo a cada pedido" lease_de_novo
+verifica "arquivo criado por outro entre o olhar e a criação" criado_por_outro
 #   argumentos de flock(1) | segundos até parar
 for linha in "funcionario.dat|1" "-o funcionario.dat|1" "funcionario.lock|20"; do
     IFS='|' read -r argumentos segundos <<<"$linha"
