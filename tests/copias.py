@@ -55,11 +55,11 @@ compara("pacote/funcionario.1, DIAGNÓSTICOS",
 compara("pacote/funcionario.1, aviso de espera",
         re.findall(r"^\.RS\n(Esperando[^\n]*)\n\.RE", pagina, re.M), [esperando])
 
-comum = le("tests/comum.sh")
+comum = le("tests/lib/execucao.sh")
 lista = re.search(r"^mensagens=\(\n(.*?)\n\)", comum, re.M | re.S).group(1)
-compara("tests/comum.sh, mensagens", re.findall(r'"([^"]+)"', lista),
+compara("tests/lib/execucao.sh, mensagens", re.findall(r'"([^"]+)"', lista),
         [texto for texto, _ in mensagens])
-compara("tests/comum.sh, esperando",
+compara("tests/lib/execucao.sh, esperando",
         re.findall(r"^esperando=\$'([^\\]*)\\n'", comum, re.M), [esperando])
 
 # A tabela do registro: deslocamento, largura e campo.

@@ -17,7 +17,7 @@
 # buffer da saída padrão; FUNCIONARIO_SANITIZADORES, numa compilação com
 # sanitizadores, em que o caso fica pulado.
 set -u
-source "$(dirname "$0")/../comum.sh"
+source "$(dirname "$0")/../lib/execucao.sh"
 
 # Os erros a mais, além de EIO, de cada chamada.
 erros_a_mais=(

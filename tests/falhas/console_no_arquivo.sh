@@ -6,7 +6,8 @@
 #
 # Uso: console_no_arquivo.sh PROGRAMA DIRETORIO_ESPERADO
 set -u
-source "$(dirname "$0")/../comum.sh"
+source "$(dirname "$0")/../lib/casos.sh"
+source "$(dirname "$0")/../lib/outros_programas.sh"
 caso_de_falha "$@"
 
 s="A saída padrão é o próprio funcionario.dat"

@@ -6,7 +6,7 @@
 #
 # Uso: descritor_fechado.sh PROGRAMA DIRETORIO_ESPERADO
 set -u
-source "$(dirname "$0")/../comum.sh"
+source "$(dirname "$0")/../lib/casos.sh"
 caso_de_falha "$@"
 
 # $1: os redirecionamentos; $2: o erro padrão esperado, ou "completa".

@@ -4,7 +4,8 @@
 #
 # Uso: disco_cheio.sh PROGRAMA DIRETORIO_ESPERADO
 set -u
-source "$(dirname "$0")/../comum.sh"
+source "$(dirname "$0")/../lib/casos.sh"
+source "$(dirname "$0")/../lib/outros_programas.sh"
 num_espaco_de_montagens "$0" "$@"
 caso_de_falha "$@"
 

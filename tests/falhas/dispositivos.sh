@@ -4,7 +4,7 @@
 #
 # Uso: dispositivos.sh PROGRAMA DIRETORIO_ESPERADO
 set -u
-source "$(dirname "$0")/../comum.sh"
+source "$(dirname "$0")/../lib/casos.sh"
 caso_de_falha "$@"
 
 confere_recusado() {

@@ -5,7 +5,7 @@
 #
 # Uso: lado_a_lado.sh PROGRAMA DIRETORIO_ESPERADO
 set -u
-source "$(dirname "$0")/../comum.sh"
+source "$(dirname "$0")/../lib/casos.sh"
 caso_de_falha "$@"
 
 execucoes=10

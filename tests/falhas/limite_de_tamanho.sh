@@ -7,7 +7,7 @@
 #
 # Uso: limite_de_tamanho.sh PROGRAMA DIRETORIO_ESPERADO
 set -u
-source "$(dirname "$0")/../comum.sh"
+source "$(dirname "$0")/../lib/casos.sh"
 caso_de_falha "$@"
 precisa prlimit
 

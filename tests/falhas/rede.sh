@@ -6,7 +6,8 @@
 # Uso: rede.sh PROGRAMA DIRETORIO_ESPERADO
 # No ambiente, MODELO_DE_REDE: o programa do modelo.
 set -u
-source "$(dirname "$0")/../comum.sh"
+source "$(dirname "$0")/../lib/casos.sh"
+source "$(dirname "$0")/../lib/outros_programas.sh"
 caso_de_falha "$@"
 [ -n "${MODELO_DE_REDE:-}" ] || pula "sem o modelo de sistema de arquivos de rede (libfuse3-dev, numa compilação nativa)"
 [ -e /dev/fuse ] || pula "não há /dev/fuse"

@@ -3,7 +3,8 @@
 #
 # Uso: sem_permissao.sh PROGRAMA DIRETORIO_ESPERADO
 set -u
-source "$(dirname "$0")/../comum.sh"
+source "$(dirname "$0")/../lib/casos.sh"
+source "$(dirname "$0")/../lib/outros_programas.sh"
 caso_de_falha "$@"
 
 diretorio_so_de_leitura() {

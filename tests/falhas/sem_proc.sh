@@ -7,7 +7,8 @@
 # No ambiente, FUNCIONARIO_SANITIZADORES, numa compilação com sanitizadores,
 # em que o caso fica pulado.
 set -u
-source "$(dirname "$0")/../comum.sh"
+source "$(dirname "$0")/../lib/casos.sh"
+source "$(dirname "$0")/../lib/outros_programas.sh"
 # O AddressSanitizer lê /proc/self/maps ao começar.
 [ -z "${FUNCIONARIO_SANITIZADORES:-}" ] || pula "uma compilação sem sanitizadores"
 num_espaco_de_montagens "$0" "$@"

@@ -9,7 +9,8 @@
 #
 # Uso: sem_travas.sh PROGRAMA DIRETORIO_ESPERADO
 set -u
-source "$(dirname "$0")/../comum.sh"
+source "$(dirname "$0")/../lib/casos.sh"
+source "$(dirname "$0")/../lib/outros_programas.sh"
 caso_de_falha "$@"
 precisa strace
 

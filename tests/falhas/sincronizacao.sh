@@ -3,7 +3,7 @@
 #
 # Uso: sincronizacao.sh PROGRAMA DIRETORIO_ESPERADO
 set -u
-source "$(dirname "$0")/../comum.sh"
+source "$(dirname "$0")/../lib/casos.sh"
 caso_de_falha "$@"
 precisa strace
 

@@ -7,7 +7,8 @@
 #
 # Uso: travas.sh PROGRAMA DIRETORIO_ESPERADO
 set -u
-source "$(dirname "$0")/../comum.sh"
+source "$(dirname "$0")/../lib/casos.sh"
+source "$(dirname "$0")/../lib/outros_programas.sh"
 caso_de_falha "$@"
 
 # Quem espera perto de um segundo gasta só uma fração pequena dele no

@@ -1,6 +1,7 @@
-# Partes comuns dos scripts que rodam o programa como um usuário o roda:
+# Rodar o programa como um usuário o roda e conferir o que a execução deixou:
 # um diretório de trabalho com uma cópia do programa, uma execução num
-# diretório novo e as conferências do que ela deixou. Para `source`.
+# diretório novo e as conferências. Para `source`; os outros arquivos de
+# tests/lib o pedem.
 #
 #   prepara PROGRAMA DIRETORIO_ESPERADO   define $trabalho, $execucao, $programa (a
 #                                         cópia) e os esperados
@@ -9,19 +10,14 @@
 #   roda [PREFIXO...]                     roda em $execucao; $status, $saida, $erros
 #   roda_sem_saida [PREFIXO...]           o mesmo, com a saída padrão fechada
 #   roda_com REDIRECIONAMENTOS [PREFIXO...]  o mesmo, com os redirecionamentos
+#   confere_completa                      código 0, a saída e o arquivo exatos
 #   confere_desfecho [escritas|console]   o que uma execução com falha pode deixar
 #   confere_falha MENSAGEM                código 1 com MENSAGEM, e só registros inteiros
 #                                         e corretos
-#
-# E, para os casos de falha provocada de falhas/ (um arquivo por caso):
-#
-#   caso_de_falha PROGRAMA DIRETORIO_ESPERADO   começa o caso
-#   verifica TITULO COMANDO...            uma conferência com título, à parte
-#   fim_do_caso                           o resumo e o código de saída do caso
-#   toma TIPO / solta                     outro programa tem o arquivo (ajudantes/dono.py)
-#   comeca_esperando / termina_a_espera   a execução em segundo plano, esperando por ele
-#   como_outro_usuario                    $usuario: o prefixo que roda como 65534, se root
-#   num_espaco_de_montagens "$0" "$@"     o caso de novo, onde pode montar
+#   pula MOTIVO / reprova MOTIVO / precisa COMANDO
+
+[ -z "${LIB_EXECUCAO:-}" ] || return 0
+LIB_EXECUCAO=1
 
 # Os tamanhos dos textos em bytes, não em caracteres.
 export LC_ALL=C
@@ -64,19 +60,20 @@ prepara() {
     seis=$trabalho/seis.dat
     cat "$cinco" >"$seis"
     tail -c 88 "$dados_finais" >>"$seis"
-    # Onde a execução normal pode parar antes de uma falha no meio dela, em
-    # bytes da saída: depois do primeiro título, de cada título seguinte (com
-    # as duas quebras de linha dele), de cada registro mostrado (a fileira de
-    # asteriscos que o fecha) e no fim.
-    paradas=" $(
-        # Os títulos terminam em "arquivo...": o primeiro sem quebra de linha.
-        grep -abo 'arquivo\.\.\.' "$saida_completa" | cut -d: -f1 |
-            awk 'NR == 1 { print $1 + 10; next } { print $1 + 12 }'
-        grep -abo 'Salário: [0-9.]*' "$saida_completa" |
-            while IFS=: read -r inicio texto; do echo $((inicio + ${#texto} + 1 + 46)); done
-        tamanho "$saida_completa"
-    ) "
-    paradas=${paradas//$'\n'/ }
+    paradas=" $(paradas_em "$saida_completa" | tr '\n' ' ')"
+}
+
+# Onde a execução normal pode parar antes de uma falha no meio dela, em
+# bytes da saída $1, uma por linha: depois do primeiro título, de cada
+# título seguinte (com as duas quebras de linha dele), de cada registro
+# mostrado (a fileira de asteriscos que o fecha) e no fim.
+paradas_em() {
+    # Os títulos terminam em "arquivo...": o primeiro sem quebra de linha.
+    grep -abo 'arquivo\.\.\.' "$1" | cut -d: -f1 |
+        awk 'NR == 1 { print $1 + 10; next } { print $1 + 12 }'
+    grep -abo 'Salário: [0-9.]*' "$1" |
+        while IFS=: read -r inicio texto; do echo $((inicio + ${#texto} + 1 + 46)); done
+    tamanho "$1"
 }
 
 # O strace, com o que precisa quem roda debaixo dele: o LeakSanitizer de uma
@@ -286,56 +283,11 @@ confere_falha() {
     [ "$mensagem" = "$1" ] || reprova "mensagem \"$mensagem\", esperada \"$1\""
 }
 
-# As conferências de um caso de falha: cada uma roda à parte, numa subshell
-# com o seu título em $caso; uma que não pode ser montada aqui fica como
-# pulada sozinha, e as outras ainda rodam e contam.
-passaram=0 pulados=0 falharam=0
-verifica() {
-    local titulo=$1
-    shift
-    (
-        caso=$titulo
-        # O que ficou em segundo plano (um dono de trava, um lado de um
-        # FIFO) não passa para a conferência seguinte.
-        trap '{ kill $(jobs -p) || true; } 2>/dev/null' EXIT
-        "$@"
-    )
-    case $? in
-    0)
-        passaram=$((passaram + 1))
-        echo "ok: $titulo"
-        ;;
-    77) pulados=$((pulados + 1)) ;;
-    *)
-        falharam=$((falharam + 1))
-        echo "FALHA: $titulo"
-        ;;
-    esac
-}
-
-# Sai com 1 se uma conferência falhou; com 77 (pulado) se todas foram
-# puladas.
-fim_do_caso() {
-    echo "conferências: $passaram ok, $pulados puladas, $falharam com falha"
-    [ "$falharam" -eq 0 ] || exit 1
-    [ "$passaram" -gt 0 ] || exit 77
-    exit 0
-}
-
 precisa() {
     command -v "$1" >/dev/null || pula "não há $1"
 }
 
-# Começa um caso de falha: só no Linux, com os sinais que uma escrita pode
-# provocar (SIGPIPE, SIGXFSZ) na ação padrão, seja qual for a de quem roda os
-# testes: o programa não depende de quem o roda para ignorá-los.
-caso_de_falha() {
-    [ "$(uname -s)" = Linux ] || pula "a injeção de falhas só roda no Linux"
-    env --default-signal=PIPE true 2>/dev/null || pula "este env não tem --default-signal"
-    prepara "$1" "$2"
-}
 padrao=(env --default-signal=PIPE,XFSZ)
-ajudantes=$(cd "$(dirname "${BASH_SOURCE[0]}")/ajudantes" && pwd)
 
 esperando=$'Esperando outro programa liberar o funcionario.dat...\n'
 
@@ -368,93 +320,4 @@ espera_texto() {
         sleep 0.02
     done
     return 1
-}
-
-# Outro programa toma funcionario.dat em $execucao do jeito $1 (os de
-# ajudantes/dono.py, com os segundos $3, se dados) e diz que está pronto. Os
-# que esperam o fim da entrada soltam o arquivo em solta. Com $2 (1, o
-# padrão, ou 2), dois donos ao mesmo tempo.
-toma() {
-    precisa python3
-    local n=${2:-1}
-    rm -f "$trabalho/pronto.$n" "$trabalho/pronto.$n.fim" "$trabalho/solta.$n"
-    mkfifo "$trabalho/solta.$n"
-    # Sem a ponta de escrita de outro dono, que o faria esperar para sempre.
-    python3 "$ajudantes/dono.py" "$1" "$execucao/funcionario.dat" "$trabalho/pronto.$n" ${3:+"$3"} \
-        <"$trabalho/solta.$n" 11>&- 12>&- &
-    dono_pid[n]=$!
-    eval "exec 1$n>\"\$trabalho/solta.\$n\""
-    if ! espera_texto "$trabalho/pronto.$n" $'pronto\n'; then
-        eval "exec 1$n>&-"
-        wait "${dono_pid[n]}"
-        grep -q '^sem lease' "$trabalho/pronto.$n" 2>/dev/null && pula "$(cat "$trabalho/pronto.$n")"
-        reprova "o dono não tomou o arquivo"
-    fi
-}
-solta() {
-    local n=${1:-1}
-    eval "exec 1$n>&-"
-    wait "${dono_pid[n]}" || reprova "o dono $n falhou"
-}
-dono_pid=()
-
-# Começa a execução em segundo plano e espera que ela diga que espera, sem
-# ter mexido em funcionario.dat (o antigo de poe_antigo) nem escrito na
-# saída; $programa_pid é ela, e o tempo de processador dela vai para
-# $trabalho/processador. Os donos de toma ficam sem nenhuma ponta de solta.
-comeca_esperando() {
-    # Sem o aviso da execução anterior, que espera_texto acharia cedo demais.
-    rm -f "$saida" "$erros"
-    (
-        cd "$execucao" && timeout 30 "${padrao[@]}" "$programa" >"$saida" 2>"$erros"
-        status=$?
-        tempo_de_processador >"$trabalho/processador"
-        exit "$status"
-    ) 11>&- 12>&- &
-    programa_pid=$!
-    espera_texto "$erros" "$esperando" || reprova "não disse que espera: $(cat "$erros")"
-    sleep 0.2
-    confere_parada
-}
-confere_parada() {
-    cmp -s "$execucao/funcionario.dat" "$trabalho/antigo" || reprova "mexeu no arquivo travado"
-    [ ! -s "$saida" ] || reprova "escreveu na saída enquanto esperava"
-}
-# A execução de comeca_esperando termina como a normal, depois de esperar.
-termina_a_espera() {
-    wait "$programa_pid"
-    status=$?
-    confere_completa_depois_de_esperar
-}
-
-# O tempo de processador, em segundos, que os filhos de quem chama gastaram
-# até aqui (o builtin times).
-tempo_de_processador() {
-    times | tail -n 1 | awk '{ for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } print s }'
-}
-
-# Roda de novo o caso $1, com os argumentos seguintes, num espaço de
-# montagens só dele (unshare -m como root, -rm como usuário), onde ele pode
-# montar e desmontar; dentro dele, volta e o caso segue.
-num_espaco_de_montagens() {
-    [ -z "${DENTRO_DO_ESPACO:-}" ] || return 0
-    precisa unshare
-    local forma
-    for forma in "-m" "-rm"; do
-        if unshare $forma true 2>/dev/null; then
-            DENTRO_DO_ESPACO=1 exec unshare $forma bash "$@"
-        fi
-    done
-    pula "unshare -m e unshare -rm não são permitidos aqui"
-}
-
-# Para root os bits de permissão não impedem nada: $usuario é então o
-# prefixo que roda como o usuário 65534; para os demais, vazio.
-como_outro_usuario() {
-    usuario=()
-    if [ "$(id -u)" -eq 0 ]; then
-        precisa setpriv
-        usuario=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-        "${usuario[@]}" test -x "$programa" || pula "o usuário 65534 não alcança $trabalho"
-    fi
 }

@@ -1,0 +1,62 @@
+# Os casos de falha provocada de falhas/, um arquivo por caso: cada linha
+# de um caso é uma conferência com título, que passa, falha ou fica pulada
+# sozinha. Para `source`, depois de nada: pede execucao.sh.
+#
+#   caso_de_falha PROGRAMA DIRETORIO_ESPERADO   começa o caso
+#   verifica TITULO COMANDO...            uma conferência com título, à parte
+#   fim_do_caso                           o resumo e o código de saída do caso
+#
+# Com LINHAS no ambiente (um padrão do shell), só rodam as linhas cujo título
+# casa com ele: LINHAS='limite de 89*' bash falhas/limite_de_tamanho.sh ...
+
+source "$(dirname "${BASH_SOURCE[0]}")/execucao.sh"
+
+# As conferências de um caso de falha: cada uma roda à parte, numa subshell
+# com o seu título em $caso; uma que não pode ser montada aqui fica como
+# pulada sozinha, e as outras ainda rodam e contam.
+passaram=0 pulados=0 falharam=0
+verifica() {
+    local titulo=$1
+    shift
+    # shellcheck disable=SC2053 # LINHAS é um padrão, de propósito
+    [ -z "${LINHAS:-}" ] || [[ $titulo == $LINHAS ]] || return 0
+    (
+        caso=$titulo
+        # O que ficou em segundo plano (um dono de trava, um lado de um
+        # FIFO) não passa para a conferência seguinte.
+        trap '{ kill $(jobs -p) || true; } 2>/dev/null' EXIT
+        "$@"
+    )
+    case $? in
+    0)
+        passaram=$((passaram + 1))
+        echo "ok: $titulo"
+        ;;
+    77) pulados=$((pulados + 1)) ;;
+    *)
+        falharam=$((falharam + 1))
+        echo "FALHA: $titulo"
+        ;;
+    esac
+}
+
+# Sai com 1 se uma conferência falhou; com 77 (pulado) se todas foram
+# puladas.
+fim_do_caso() {
+    echo "conferências: $passaram ok, $pulados puladas, $falharam com falha"
+    if [ -n "${LINHAS:-}" ] && [ $((passaram + pulados + falharam)) -eq 0 ]; then
+        pula "nenhuma linha com o título LINHAS='$LINHAS'"
+    fi
+    [ "$falharam" -eq 0 ] || exit 1
+    [ "$passaram" -gt 0 ] || exit 77
+    exit 0
+}
+
+# Começa um caso de falha: só no Linux, com os sinais que uma escrita pode
+# provocar (SIGPIPE, SIGXFSZ) na ação padrão, seja qual for a de quem roda os
+# testes: o programa não depende de quem o roda para ignorá-los.
+caso_de_falha() {
+    [ "$(uname -s)" = Linux ] || pula "a injeção de falhas só roda no Linux"
+    env --default-signal=PIPE true 2>/dev/null || pula "este env não tem --default-signal"
+    prepara "$1" "$2"
+}
