@@ -35,15 +35,20 @@ for parte in "${partes[@]}"; do
     [[ " ${todas[*]} " == *" $parte "* ]] || { echo "parte desconhecida: $parte (partes: ${todas[*]})" >&2; exit 2; }
 done
 
-# Cada comando e cada caminho da lista de pacotes, com o pacote que o traz.
+# Cada comando, caminho e arquivo de um compilador da lista de pacotes, com
+# o pacote que o traz.
 faltam=0
 while read -r pacote usos; do
     for uso in $usos; do
-        if [[ $uso == /* ]]; then [ -e "$uso" ] && continue; else command -v "$uso" >/dev/null && continue; fi
+        case $uso in
+        /*) [ -e "$uso" ] && continue ;;
+        *:*) [ -e "$("${uso%%:*}" -print-file-name="${uso#*:}")" ] && continue ;;
+        *) command -v "$uso" >/dev/null && continue ;;
+        esac
         echo "falta $uso: instale o pacote $pacote (scripts/pacotes.txt)" >&2
         faltam=1
     done
-done < <(grep -v -E '^(#|$)' scripts/pacotes.txt)
+done < <(grep -v -E '^(#|$)' scripts/pacotes.txt | sed 's/^?//')
 [ "$faltam" -eq 0 ] || exit 1
 
 etapa() { printf '\n===== %s\n' "$*"; }
@@ -53,24 +58,27 @@ resumo=()
 detalhe=
 
 # Quantos testes uma compilação rodou, e os que ficaram pulados, com o motivo
-# que cada um deu; dos casos de falha que rodaram, as linhas puladas.
+# que cada um deu; dos casos de falha que rodaram, as linhas puladas. Do
+# relatório JUnit que o ctest escreve (outputJUnitFile, em CMakePresets.json).
 pulados() {
-    python3 - "$1/Testing/Temporary/LastTest.log" <<'PY'
-import collections, re, sys
-texto = open(sys.argv[1], encoding="utf-8", errors="replace").read()
-blocos = re.split(r"\n\d+/\d+ Testing: ", texto)[1:]
+    python3 - "$1/junit.xml" <<'PY'
+import collections, sys
+import xml.etree.ElementTree as ET
+testes = ET.parse(sys.argv[1]).getroot().iter("testcase")
 por_motivo = collections.defaultdict(list)
-inteiros = 0
-for bloco in sorted(blocos):
-    nome = bloco.split("\n", 1)[0].strip()
-    for linha in bloco.split("\n"):
-        if linha.startswith("pulado: "):
-            inteiros += 1
+total = inteiros = 0
+for teste in sorted(testes, key=lambda t: t.get("name")):
+    total += 1
+    nome = teste.get("name")
+    inteiro = teste.find("skipped") is not None
+    inteiros += inteiro
+    for linha in (teste.findtext("system-out") or "").splitlines():
+        if inteiro and linha.startswith("pulado: "):
             por_motivo[linha[len("pulado: "):]].append(nome)
         elif linha.startswith("pulado ("):
             titulo, motivo = linha[len("pulado ("):].split("): ", 1)
             por_motivo[motivo].append(f"{nome} ({titulo})")
-print(f"{len(blocos)} testes, {inteiros} {'pulado' if inteiros == 1 else 'pulados'}")
+print(f"{total} testes, {inteiros} {'pulado' if inteiros == 1 else 'pulados'}")
 for motivo, nomes in por_motivo.items():
     print(f"    pulado, {motivo}: {', '.join(nomes)}")
 PY
