@@ -67,7 +67,7 @@ executa() {
     [ "$buffer" = sem ] && opcoes=(-E "LD_PRELOAD=$BIBLIOTECA_SEM_BUFFER")
     limpa
     poe_antigo
-    roda "${sob_strace[@]}" -o /dev/null -e trace="$chamada" \
+    roda "${sob_strace[@]}" "${so_as_rastreadas[@]}" -o /dev/null -e trace="$chamada" \
         -e inject="$chamada:error=$erro:when=$quando" "${opcoes[@]}"
     caso="$chamada falha com $erro em when=$quando, $buffer buffer${papel:+ ($papel)}"
     # Com as escritas falhando, a mensagem pode ir para o erro padrão, ou nem
@@ -79,11 +79,19 @@ executa() {
     fstat | newfstatat | statx | fstat64 | fstatat64) atingido=console ;;
     esac
     confere_desfecho "$atingido"
-    local esperada=${mensagem_do_papel[${papel:-}]:-}
+    local esperada=
+    [ -z "$papel" ] || esperada=${mensagem_do_papel[$papel]}
     [ -z "$esperada" ] || [ -z "$mensagem" ] || [ "$mensagem" = "$esperada" ] ||
         reprova "\"$mensagem\", mas uma falha de $papel é \"$esperada\""
     echo "código $status"
 }
+
+# O strace para só nas chamadas rastreadas (--seccomp-bpf), onde ele sabe:
+# cada execução custa perto da metade.
+so_as_rastreadas=()
+if strace --seccomp-bpf -f -e trace=write -o /dev/null true 2>/dev/null; then
+    so_as_rastreadas=(-f --seccomp-bpf)
+fi
 
 if [ "${1:-}" = --executa ]; then
     # Uma parte das execuções, num diretório de trabalho próprio.
@@ -145,8 +153,10 @@ for buffer in com sem; do
 done
 
 nucleos=$(nproc 2>/dev/null || echo 2)
+# Em partes de até 32, para que cada uma prepare o seu diretório uma vez só
+# e os núcleos fiquem ocupados até o fim.
 printf '%s\n' "${pedidas[@]}" |
-    xargs -P "$nucleos" -n 8 bash "$0" --executa "$1" "$2" >"$trabalho/codigos" ||
+    xargs -P "$nucleos" -n 32 bash "$0" --executa "$1" "$2" >"$trabalho/codigos" ||
     reprova "uma das execuções acima não terminou como devia"
 execucoes=$(grep -c '^código' "$trabalho/codigos")
 [ "$execucoes" -eq "${#pedidas[@]}" ] || reprova "$execucoes execuções de ${#pedidas[@]}"

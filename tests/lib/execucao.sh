@@ -33,11 +33,6 @@ reprova() {
 
 tamanho() { stat -c %s "$1"; }
 
-# $1 é um começo de $2?
-prefixo() {
-    [ "$(tamanho "$1")" -le "$(tamanho "$2")" ] && cmp -s -n "$(tamanho "$1")" "$1" "$2"
-}
-
 prepara() {
     local origem=$1 esperado=$2
     trabalho=$(mktemp -d)
@@ -60,7 +55,9 @@ prepara() {
     seis=$trabalho/seis.dat
     cat "$cinco" >"$seis"
     tail -c 88 "$dados_finais" >>"$seis"
+    tamanho_de_seis=$(tamanho "$seis")
     paradas=" $(paradas_em "$saida_completa" | tr '\n' ' ')"
+    le_texto texto_completo "$saida_completa"
 }
 
 # Onde a execução normal pode parar antes de uma falha no meio dela, em
@@ -78,15 +75,18 @@ paradas_em() {
 
 # O strace, com o que precisa quem roda debaixo dele: o LeakSanitizer de uma
 # compilação com sanitizadores não funciona sob ptrace.
-sob_strace=(env ASAN_OPTIONS=detect_leaks=0 strace)
+sob_strace=(strace -E ASAN_OPTIONS=detect_leaks=0)
 
 limpa() { rm -rf "${execucao:?}"/* "$trabalho/antigo"; }
 
 # Um funcionario.dat de outra execução, que uma falha na abertura não pode
 # mexer: confere_desfecho o compara, byte a byte.
 poe_antigo() {
-    printf 'dados antigos, que não são registros\n' >"$trabalho/antigo"
-    cp "$trabalho/antigo" "$execucao/funcionario.dat"
+    local antigo='dados antigos, que não são registros\n'
+    # shellcheck disable=SC2059 # o texto é fixo
+    printf "$antigo" >"$trabalho/antigo"
+    # shellcheck disable=SC2059
+    printf "$antigo" >"$execucao/funcionario.dat"
 }
 
 # funcionario.dat está como antes da execução: o antigo, ou nenhum?
@@ -125,7 +125,10 @@ confere_status() {
 
 # $1 tem exatamente o texto $2?
 tem_texto() {
-    printf '%s' "$2" | cmp -s - "$1"
+    local texto
+    [ -e "$1" ] || return 1
+    le_texto texto "$1"
+    [ "$texto" = "$2" ]
 }
 
 refaz="se a mudança é de propósito, scripts/refaz_esperado.sh refaz os esperados e as cópias nos documentos"
@@ -172,18 +175,22 @@ confere_dados_completos() {
 # O arquivo tem só registros inteiros, cada um dos que a execução põe
 # naquela posição: nenhum pedaço de registro no fim, nem além de seis.
 confere_dados_parciais() {
-    local dados=$execucao/funcionario.dat total k inicio
+    local dados=$execucao/funcionario.dat total ruim
     [ -f "$dados" ] || reprova "funcionario.dat não existe"
     total=$(tamanho "$dados")
     ((total % 88 == 0)) || reprova "funcionario.dat termina num pedaço de registro ($total bytes)"
-    [ "$total" -le "$(tamanho "$seis")" ] || reprova "funcionario.dat maior que seis registros"
-    for ((k = 0; k * 88 < total; k++)); do
-        inicio=$((k * 88 + 1))
-        tail -c +"$inicio" "$dados" | head -c 88 >"$trabalho/registro"
-        cmp -s "$trabalho/registro" <(tail -c +"$inicio" "$seis" | head -c 88) ||
-            cmp -s "$trabalho/registro" <(tail -c +"$inicio" "$dados_finais" | head -c 88) ||
-            reprova "o registro $k de funcionario.dat não é um dos gravados"
-    done
+    ((total <= tamanho_de_seis)) || reprova "funcionario.dat maior que seis registros"
+    # O comum: um começo de um dos dois estados.
+    cmp -s -n "$total" "$dados" "$seis" && return
+    cmp -s -n "$total" "$dados" "$dados_finais" && return
+    # Senão, os registros em que ele difere de cada estado (cmp -l dá cada
+    # byte que difere, contado de 1); um registro que difere dos dois não é
+    # um dos gravados.
+    ruim=$(awk 'FILENAME == ARGV[1] { um[int(($1 - 1) / 88)] = 1; next }
+                int(($1 - 1) / 88) in um { print int(($1 - 1) / 88); exit }' \
+        <(cmp -l -n "$total" "$dados" "$seis" 2>/dev/null) \
+        <(cmp -l -n "$total" "$dados" "$dados_finais" 2>/dev/null))
+    [ -z "$ruim" ] || reprova "o registro $ruim de funcionario.dat não é um dos gravados"
 }
 
 mensagens=(
@@ -196,16 +203,21 @@ mensagens=(
     "Erro ao escrever na saída padrão"
 )
 
-# A mensagem do programa com que o texto do arquivo $1 termina (ela e uma
-# quebra de linha), ou nada.
+# O texto inteiro do arquivo $2 na variável $1, as quebras de linha do fim
+# também, sem outro processo (read é do próprio shell).
+le_texto() {
+    IFS= read -r -d '' "$1" 2>/dev/null <"$2" || true
+}
+
+# Na variável $1, a mensagem do programa com que o texto $2 termina (ela e
+# uma quebra de linha), ou nada.
 mensagem_no_fim() {
-    local fim m
-    # O ponto guarda as quebras de linha do fim, que $(...) tiraria.
-    fim=$(tail -c 100 "$1" && echo .)
-    fim=${fim%.}
+    local -n achada=$1
+    local m
+    achada=
     for m in "${mensagens[@]}"; do
-        if [[ $fim == *"$m"$'\n' ]]; then
-            echo "$m"
+        if [[ $2 == *"$m"$'\n' ]]; then
+            achada=$m
             return
         fi
     done
@@ -220,9 +232,10 @@ mensagem_no_fim() {
 # ter atingido o console, e a mensagem pode ter ido para o erro padrão ou
 # faltar: "escritas" (as escritas falhavam) ou "console" (os fluxos do
 # console não puderam ser identificados, e nada vai para eles). A mensagem
-# vista fica em $mensagem.
+# vista fica em $mensagem. Os textos se comparam no próprio shell: esta
+# conferência roda centenas de vezes em falha.chamadas.
 confere_desfecho() {
-    local atingido=${1:-} onde antes=$trabalho/antes
+    local atingido=${1:-} onde texto_da_saida texto_dos_erros antes
     mensagem=
     case $status in
     0)
@@ -234,18 +247,21 @@ confere_desfecho() {
     esac
 
     # A mensagem está no fim da saída padrão ou, sozinha, no erro padrão.
-    mensagem=$(mensagem_no_fim "$saida")
+    le_texto texto_da_saida "$saida"
+    le_texto texto_dos_erros "$erros"
+    mensagem_no_fim mensagem "$texto_da_saida"
     onde=saida
-    if [ -s "$erros" ]; then
+    if [ -n "$texto_dos_erros" ]; then
         [ -z "$mensagem" ] || reprova "mensagem na saída e no erro padrão"
-        mensagem=$(mensagem_no_fim "$erros")
+        mensagem_no_fim mensagem "$texto_dos_erros"
         onde=erro
-        [ -n "$mensagem" ] && [ "$(wc -l <"$erros")" -eq 1 ] || reprova "erro padrão: $(cat "$erros")"
+        [ -n "$mensagem" ] && [ "$texto_dos_erros" = "$mensagem"$'\n' ] ||
+            reprova "erro padrão: $texto_dos_erros"
     fi
     if [ -z "$mensagem" ]; then
         [ -n "$atingido" ] || reprova "código 1 sem mensagem"
         # Parou na abertura, sem ter onde escrever a mensagem.
-        [ -s "$saida" ] || [ -s "$erros" ] || ! intocado || return 0
+        [ -n "$texto_da_saida" ] || [ -n "$texto_dos_erros" ] || ! intocado || return 0
     fi
 
     case $mensagem in
@@ -257,23 +273,22 @@ confere_desfecho() {
         ;;
     "Erro ao abrir arquivo")
         [ "$onde" = saida ] || [ -n "$atingido" ] || reprova "\"$mensagem\" no erro padrão"
-        [ "$onde" = erro ] || tem_texto "$saida" "$mensagem"$'\n' ||
+        [ "$onde" = erro ] || [ "$texto_da_saida" = "$mensagem"$'\n' ] ||
             reprova "texto antes de \"$mensagem\""
         confere_intocado "a abertura falhou"
         return
         ;;
     esac
-    cp "$saida" "$antes"
+    antes=$texto_da_saida
     if [ "$onde" = saida ] && [ -n "$mensagem" ]; then
-        head -c $(($(tamanho "$saida") - ${#mensagem} - 2)) "$saida" >"$antes"
-        [[ $paradas == *" $(tamanho "$antes") "* ]] ||
-            reprova "a saída antes de \"$mensagem\" para fora de um título ou registro ($(tamanho "$antes") bytes)"
-        tail -c $((${#mensagem} + 2)) "$saida" | head -c 1 | cmp -s - <(printf '\n') ||
-            reprova "\"$mensagem\" não começa numa linha nova"
+        antes=${texto_da_saida:0:${#texto_da_saida} - ${#mensagem} - 2}
+        [[ $paradas == *" ${#antes} "* ]] ||
+            reprova "a saída antes de \"$mensagem\" para fora de um título ou registro (${#antes} bytes)"
+        [ "${texto_da_saida:${#antes}:1}" = $'\n' ] || reprova "\"$mensagem\" não começa numa linha nova"
     elif [ -n "$mensagem" ] && [ "$atingido" != escritas ]; then
         reprova "\"$mensagem\" no erro padrão, com a saída padrão aceitando texto"
     fi
-    prefixo "$antes" "$saida_completa" || reprova "a saída antes da falha não é a da execução normal"
+    [[ $texto_completo == "$antes"* ]] || reprova "a saída antes da falha não é a da execução normal"
     confere_dados_parciais
 }
 
@@ -312,12 +327,15 @@ confere_completa_depois_de_esperar() {
     tem_texto "$erros" "$esperando" || reprova "erro padrão: $(cat "$erros")"
 }
 
-# Espera até 10 s que o arquivo $1 tenha o texto $2.
+# Espera até 10 s que o arquivo $1 tenha o texto $2. As pausas são um read
+# com prazo num cano que ninguém escreve: sem um processo a cada 20 ms.
 espera_texto() {
-    local i
+    local i pausa achou=1
+    exec {pausa}<> <(:)
     for ((i = 0; i < 500; i++)); do
-        tem_texto "$1" "$2" && return 0
-        sleep 0.02
+        tem_texto "$1" "$2" && { achou=0; break; }
+        read -r -t 0.02 -u "$pausa" || true
     done
-    return 1
+    exec {pausa}>&-
+    return "$achou"
 }
