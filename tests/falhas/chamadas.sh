@@ -65,7 +65,8 @@ executa() {
     local chamada erro quando buffer papel opcoes=()
     IFS=: read -r chamada erro quando buffer papel <<<"$1"
     [ "$buffer" = sem ] && opcoes=(-E "LD_PRELOAD=$BIBLIOTECA_SEM_BUFFER")
-    limpa
+    # A execução só deixa funcionario.dat, que poe_antigo refaz: sem limpa,
+    # um processo a menos em cada uma das centenas de execuções.
     poe_antigo
     roda "${sob_strace[@]}" "${so_as_rastreadas[@]}" -o /dev/null -e trace="$chamada" \
         -e inject="$chamada:error=$erro:when=$quando" "${opcoes[@]}"
@@ -152,11 +153,14 @@ for buffer in com sem; do
     done < <(nomes <"$trabalho/rastro" | sort | uniq -c)
 done
 
-nucleos=$(nproc 2>/dev/null || echo 2)
+# Duas por núcleo: enquanto uma espera o disco (o fsync do fim), a outra
+# usa o processador.
+paralelas=$((2 * $(nproc 2>/dev/null || echo 2)))
 # Em partes de até 32, para que cada uma prepare o seu diretório uma vez só
-# e os núcleos fiquem ocupados até o fim.
+# e os núcleos fiquem ocupados até o fim; com nice, os testes que dormem
+# (as esperas de falha.travas) acordam na hora, ao lado destas.
 printf '%s\n' "${pedidas[@]}" |
-    xargs -P "$nucleos" -n 32 bash "$0" --executa "$1" "$2" >"$trabalho/codigos" ||
+    nice -n 10 xargs -P "$paralelas" -n 32 bash "$0" --executa "$1" "$2" >"$trabalho/codigos" ||
     reprova "uma das execuções acima não terminou como devia"
 execucoes=$(grep -c '^código' "$trabalho/codigos")
 [ "$execucoes" -eq "${#pedidas[@]}" ] || reprova "$execucoes execuções de ${#pedidas[@]}"
