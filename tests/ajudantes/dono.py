@@ -12,15 +12,17 @@ Toma o arquivo e então escreve "pronto" e uma quebra de linha em PRONTO:
   lease          um lease de leitura, que solta 0,3 s (ou SEGUNDOS) depois de
                  lhe pedirem
   lease_de_novo  um lease de leitura que, por 5 s, solta a cada pedido e toma
-                 de novo logo em seguida; no fim, cria PRONTO.fim
+                 de novo logo em seguida; então cria PRONTO.fim. O fim da
+                 entrada padrão o faz parar antes
   trocas         a trava de registro; põe outro arquivo travado sob o nome três
-                 vezes, de 0,3 em 0,3 s
+                 vezes, de 0,15 em 0,15 s
 
 Onde o sistema de arquivos não dá leases, escreve em PRONTO "sem lease: " e o
 motivo, e sai com 0.
 """
 import fcntl
 import os
+import select
 import signal
 import sys
 import time
@@ -72,6 +74,8 @@ def main():
         fim = time.monotonic() + 5
         tem_lease = True
         while time.monotonic() < fim:
+            if select.select([sys.stdin], [], [], 0)[0] and not os.read(sys.stdin.fileno(), 1):
+                break
             if pedido:
                 pedido.clear()
                 fcntl.fcntl(arquivo, fcntl.F_SETLEASE, fcntl.F_UNLCK)
@@ -87,19 +91,20 @@ def main():
             time.sleep(0.001)
         if tem_lease:
             fcntl.fcntl(arquivo, fcntl.F_SETLEASE, fcntl.F_UNLCK)
-        avisa(pronto + ".fim", "fim")
+        if time.monotonic() >= fim:
+            avisa(pronto + ".fim", "fim")
     elif tipo == "trocas":
         arquivo = os.open(nome, os.O_RDWR)
         fcntl.lockf(arquivo, fcntl.LOCK_EX)
         avisa(pronto)
         for _ in range(3):
-            time.sleep(0.3)
+            time.sleep(0.15)
             novo = os.open(nome + ".novo", os.O_RDWR | os.O_CREAT | os.O_TRUNC)
             fcntl.lockf(novo, fcntl.LOCK_EX)
             os.rename(nome + ".novo", nome)
             os.close(arquivo)
             arquivo = novo
-        time.sleep(0.3)
+        time.sleep(0.15)
     else:
         sys.exit(f"dono.py: tipo desconhecido: {tipo}")
 

@@ -26,5 +26,8 @@ while not os.path.exists(para) and time.monotonic() < fim:
             os.link(origem, rascunho)
         os.rename(rascunho, nome)
         trocas += 1
+        # O processador, entre as trocas, para quem mais o quer: numa máquina
+        # de poucos núcleos as execuções também andam.
+        os.sched_yield()
 with open(para + ".trocas", "w") as saida:
     saida.write(f"{trocas}\n")

@@ -128,7 +128,7 @@ verifica "um lease de leitura, solto 1 s depois de pedido" lease
 verifica "um lease tomado de novo a cada pedido" lease_de_novo
 verifica "arquivo criado por outro entre o olhar e a criação" criado_por_outro
 #   argumentos de flock(1) | segundos até parar
-for linha in "funcionario.dat|1" "-o funcionario.dat|1" "funcionario.lock|20"; do
+for linha in "funcionario.dat|0.5" "-o funcionario.dat|0.5" "funcionario.lock|20"; do
     IFS='|' read -r argumentos segundos <<<"$linha"
     verifica "sob flock $argumentos" sob_flock "$argumentos" "$segundos"
 done

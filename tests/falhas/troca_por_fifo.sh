@@ -23,31 +23,39 @@ troca() {
     : >"$comum"
     cat "$fifo" >"$trabalho/lido" 2>/dev/null &
     local leitor=$!
-    python3 "$ajudantes/troca.py" "$execucao/funcionario.dat" "$fifo" "$comum" "$para" ${1:-} &
+    nice -n 10 python3 "$ajudantes/troca.py" "$execucao/funcionario.dat" "$fifo" "$comum" "$para" ${1:-} &
     local trocador=$!
     local i
+    # Oito de cada vez, um shell para cada 25 execuções.
     for ((i = 1; i <= execucoes; i++)); do echo "$i"; done |
-        xargs -P 8 -I '{}' sh -c 'cd "$1" && timeout 20 "$2" >"$3/saida.$4" 2>"$3/erros.$4"; echo $? >"$3/status.$4"' \
-            - "$execucao" "$programa" "$trabalho" '{}'
+        nice -n 10 xargs -P 8 -n 25 bash -c '
+            cd "$1" || exit 1
+            for i in "${@:4}"; do
+                timeout 20 "$2" >"$3/saida.$i" 2>"$3/erros.$i"
+                echo $? >"$3/status.$i"
+            done' - "$execucao" "$programa" "$trabalho"
     : >"$para"
     wait "$trocador" || reprova "o trocador falhou (código $?)"
     kill -0 "$leitor" 2>/dev/null || reprova "o leitor do FIFO parou de esperar: o FIFO foi aberto"
-    local exatas=0 recusadas=0
+    # Os textos de cada execução se comparam no próprio shell, sem um
+    # processo por arquivo.
+    local exatas=0 recusadas=0 codigo texto erros
     for ((i = 1; i <= execucoes; i++)); do
-        case $(cat "$trabalho/status.$i") in
+        read -r codigo <"$trabalho/status.$i"
+        le_texto texto "$trabalho/saida.$i"
+        le_texto erros "$trabalho/erros.$i"
+        case $codigo in
         0)
-            cmp -s "$trabalho/saida.$i" "$saida_completa" || reprova "execução $i: a saída difere da execução normal"
+            [ "$texto" = "$texto_completo" ] || reprova "execução $i: a saída difere da execução normal"
             exatas=$((exatas + 1))
             ;;
         1)
-            tem_texto "$trabalho/saida.$i" $'Erro ao abrir arquivo\n' ||
-                reprova "execução $i: saída: $(cat "$trabalho/saida.$i")"
+            [ "$texto" = $'Erro ao abrir arquivo\n' ] || reprova "execução $i: saída: $texto"
             recusadas=$((recusadas + 1))
             ;;
-        *) reprova "execução $i: código $(cat "$trabalho/status.$i")" ;;
+        *) reprova "execução $i: código $codigo" ;;
         esac
-        [ ! -s "$trabalho/erros.$i" ] || tem_texto "$trabalho/erros.$i" "$esperando" ||
-            reprova "execução $i: erro padrão: $(cat "$trabalho/erros.$i")"
+        [ -z "$erros" ] || [ "$erros" = "$esperando" ] || reprova "execução $i: erro padrão: $erros"
     done
     echo "linha de depois" >"$fifo"
     wait "$leitor"
