@@ -29,11 +29,15 @@ void outro_cria(Open original, const char* nome, int modo) {
     }
     criado = true;
     const int outro = original(nome, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (outro != -1) {
-        static const char linha[] = "criado por outro programa\n";
-        (void)!write(outro, linha, sizeof linha - 1);
-        close(outro);
+    if (outro == -1) {
+        return;
     }
+    // Sem a linha (um erro de escrita), o arquivo do outro existe do mesmo
+    // jeito, e é isso que conta.
+    static const char linha[] = "criado por outro programa\n";
+    const bool escrita = write(outro, linha, sizeof linha - 1) >= 0;
+    close(outro);
+    static_cast<void>(escrita);
 }
 
 }  // namespace
