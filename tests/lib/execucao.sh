@@ -328,14 +328,19 @@ confere_completa_depois_de_esperar() {
 }
 
 # Espera até 10 s que o arquivo $1 tenha o texto $2. As pausas são um read
-# com prazo num cano que ninguém escreve: sem um processo a cada 20 ms.
+# com prazo num cano que ninguém escreve: sem um processo a cada 20 ms (sem
+# /dev/fd, que o cano pede, um sleep).
 espera_texto() {
-    local i pausa achou=1
-    exec {pausa}<> <(:)
+    local i pausa= achou=1
+    { exec {pausa}<> <(:); } 2>/dev/null || pausa=
     for ((i = 0; i < 500; i++)); do
         tem_texto "$1" "$2" && { achou=0; break; }
-        read -r -t 0.02 -u "$pausa" || true
+        if [ -n "$pausa" ]; then
+            read -r -t 0.02 -u "$pausa" || true
+        else
+            sleep 0.02
+        fi
     done
-    exec {pausa}>&-
+    [ -z "$pausa" ] || exec {pausa}>&-
     return "$achou"
 }
