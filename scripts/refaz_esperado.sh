@@ -28,23 +28,20 @@ mkdir "$rascunho/cinco"
 cp "$rascunho/saida.txt" "$rascunho/funcionario.dat" "$esperado/"
 cp "$rascunho/cinco/funcionario.dat" "$esperado/cinco_registros.dat"
 
-documentos=(README.md formato/README.md)
-mkdir "$rascunho/documentos"
-for documento in "${documentos[@]}"; do
-    cp "$documento" "$rascunho/documentos/${documento//\//_}"
-done
-python3 tests/copias.py --refaz .
-
 mudou=
 diff -u "$rascunho/antes/saida.txt" "$esperado/saida.txt" || mudou=sim
 for dados in funcionario.dat cinco_registros.dat; do
     diff -u --label "antes/$dados" --label "$esperado/$dados" \
         <(xxd -g 1 "$rascunho/antes/$dados") <(xxd -g 1 "$esperado/$dados") || mudou=sim
 done
-for documento in "${documentos[@]}"; do
-    diff -u --label "antes/$documento" --label "$documento" \
-        "$rascunho/documentos/${documento//\//_}" "$documento" || mudou=sim
-done
+# As cópias nos documentos, feitas do tests/esperado/ novo.
+copias=0
+python3 tests/copias.py --refaz . || copias=$?
+case $copias in
+0) ;;
+3) mudou=sim ;;  # algum documento mudou
+*) exit 1 ;;
+esac
 if [ -n "$mudou" ]; then
     echo "tests/esperado/ e as cópias nos documentos refeitos; revise a diferença acima antes de gravar o commit."
 else

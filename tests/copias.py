@@ -7,7 +7,9 @@ execução nos documentos (o começo da saída, o hexdump do primeiro registro,
 a listagem do leitor em Python), com a execução de tests/esperado/.
 
 Uso: copias.py RAIZ_DO_REPOSITORIO
-     copias.py --refaz RAIZ_DO_REPOSITORIO   refaz as cópias da execução
+     copias.py --refaz RAIZ_DO_REPOSITORIO   refaz as cópias da execução e
+                                             mostra a diferença; sai com 3 se
+                                             alguma mudou
                                              (scripts/refaz_esperado.sh)
 """
 import difflib
@@ -134,24 +136,24 @@ for documento, nome, faz in copias_da_execucao:
     feita = faz()
     if achada.group(2) == feita:
         continue
+    diferenca = "".join(difflib.unified_diff(
+        achada.group(2).splitlines(keepends=True), feita.splitlines(keepends=True),
+        f"antes/{documento} ({nome})", f"{documento} ({nome})")).rstrip("\n")
     if refaz:
         texto = texto[:achada.start(2)] + feita + texto[achada.end(2):]
         with open(f"{raiz}/{documento}", "w", encoding="utf-8") as arquivo:
             arquivo.write(texto)
+        print(diferenca)
         refeitas.append(f"{documento} ({nome})")
         continue
-    linhas = difflib.unified_diff(
-        achada.group(2).splitlines(keepends=True), feita.splitlines(keepends=True),
-        f"{documento} ({nome})", "o que a execução dá")
     falhas.append(f"{documento}: a cópia \"{nome}\" não é a da execução; {REFAZ} a refaz:\n"
-                  + "".join(linhas).rstrip("\n"))
+                  + diferenca)
 
 if refaz:
-    print("cópias da execução refeitas: " + ", ".join(refeitas) if refeitas
-          else "cópias da execução: nada mudou")
     if falhas:
         sys.exit("\n".join(falhas))
-    sys.exit(0)
+    # O código 3 diz a quem chama que algum documento mudou.
+    sys.exit(3 if refeitas else 0)
 if falhas:
     sys.exit("cópias que não batem com o programa:\n" + "\n".join(falhas))
 print(f"ok: {len(mensagens)} mensagens, o aviso de espera, os {len(registro)} campos do registro "
