@@ -133,9 +133,9 @@ for buffer in com sem; do
     while read -r ocorrencias chamada; do
         [ "${fora/ $chamada /}" = "$fora" ] || continue
         antes=$(head -n "$((inicio - 1))" "$trabalho/rastro" | nomes | grep -cx "$chamada")
-        erros=EIO
+        erros_da_chamada=EIO
         for linha in "${erros_a_mais[@]}"; do
-            [ "${linha%%:*}" = "$chamada" ] && erros+=" ${linha#*:}"
+            [ "${linha%%:*}" = "$chamada" ] && erros_da_chamada+=" ${linha#*:}"
         done
         ((ocorrencias > antes)) || continue
         # O papel de cada ocorrência, pela sua linha no rastro.
@@ -143,13 +143,13 @@ for buffer in com sem; do
         while IFS=: read -r numero linha; do
             papeis+=("$(papel "$linha" "$numero" "$dados" "$fim")")
         done < <(grep -n -E "^$chamada\(" "$trabalho/rastro")
-        for erro in $erros; do
+        for erro in $erros_da_chamada; do
             for ((n = antes + 1; n <= ocorrencias; n++)); do
                 p=${papeis[n - 1]}
                 pedidas+=("$chamada:$erro:$n:$buffer:$p" "$chamada:$erro:$n+:$buffer:$p")
             done
         done
-        echo "$chamada, $buffer buffer: $((ocorrencias - antes)) do programa, depois de $antes ($erros)"
+        echo "$chamada, $buffer buffer: $((ocorrencias - antes)) do programa, depois de $antes ($erros_da_chamada)"
     done < <(nomes <"$trabalho/rastro" | sort | uniq -c)
 done
 
