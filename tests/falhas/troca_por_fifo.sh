@@ -37,25 +37,24 @@ troca() {
     : >"$para"
     wait "$trocador" || reprova "o trocador falhou (código $?)"
     kill -0 "$leitor" 2>/dev/null || reprova "o leitor do FIFO parou de esperar: o FIFO foi aberto"
-    # Os textos de cada execução se comparam no próprio shell, sem um
-    # processo por arquivo.
-    local exatas=0 recusadas=0 codigo texto erros
+    local exatas=0 recusadas=0 codigo
     for ((i = 1; i <= execucoes; i++)); do
         read -r codigo <"$trabalho/status.$i"
-        le_texto texto "$trabalho/saida.$i"
-        le_texto erros "$trabalho/erros.$i"
         case $codigo in
         0)
-            [ "$texto" = "$texto_completo" ] || reprova "execução $i: a saída difere da execução normal"
+            tem_texto "$trabalho/saida.$i" "$texto_completo" ||
+                reprova "execução $i: a saída difere da execução normal"
             exatas=$((exatas + 1))
             ;;
         1)
-            [ "$texto" = $'Erro ao abrir arquivo\n' ] || reprova "execução $i: saída: $texto"
+            tem_texto "$trabalho/saida.$i" $'Erro ao abrir arquivo\n' ||
+                reprova "execução $i: saída: $(cat "$trabalho/saida.$i")"
             recusadas=$((recusadas + 1))
             ;;
         *) reprova "execução $i: código $codigo" ;;
         esac
-        [ -z "$erros" ] || [ "$erros" = "$esperando" ] || reprova "execução $i: erro padrão: $erros"
+        [ ! -s "$trabalho/erros.$i" ] || tem_texto "$trabalho/erros.$i" "$esperando" ||
+            reprova "execução $i: erro padrão: $(cat "$trabalho/erros.$i")"
     done
     echo "linha de depois" >"$fifo"
     wait "$leitor"

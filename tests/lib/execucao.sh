@@ -82,11 +82,9 @@ limpa() { rm -rf "${execucao:?}"/* "$trabalho/antigo"; }
 # Um funcionario.dat de outra execução, que uma falha na abertura não pode
 # mexer: confere_desfecho o compara, byte a byte.
 poe_antigo() {
-    local antigo='dados antigos, que não são registros\n'
-    # shellcheck disable=SC2059 # o texto é fixo
-    printf "$antigo" >"$trabalho/antigo"
-    # shellcheck disable=SC2059
-    printf "$antigo" >"$execucao/funcionario.dat"
+    local antigo='dados antigos, que não são registros'
+    printf '%s\n' "$antigo" >"$trabalho/antigo"
+    printf '%s\n' "$antigo" >"$execucao/funcionario.dat"
 }
 
 # funcionario.dat está como antes da execução: o antigo, ou nenhum?
@@ -154,17 +152,23 @@ diferenca_de_dados() {
         ((byte % 88 < inicio + largura)) && break
     done
     inicio=$((registro * 88 + inicio))
-    bytes() { od -A n -t x1 -v -j "$inicio" -N "$largura" "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
     echo "difere no byte $byte: registro $registro, campo $campo (bytes $inicio a $((inicio + largura - 1))):" \
-        "esperado $(bytes "$2"), achado $(bytes "$1")"
+        "esperado $(bytes_de "$2" "$inicio" "$largura"), achado $(bytes_de "$1" "$inicio" "$largura")"
 }
 
+# Os $3 bytes do arquivo $1 a partir do byte $2, em hexadecimal.
+bytes_de() {
+    od -A n -t x1 -v -j "$2" -N "$3" "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'
+}
+
+# Código 0, a saída e o arquivo da execução normal, e o erro padrão vazio
+# ou, com $1, exatamente o texto $1.
 confere_completa() {
     confere_status 0
     cmp -s "$saida" "$saida_completa" ||
         reprova "a saída difere da execução normal:"$'\n'"$(diferenca_de_texto "$saida")"$'\n'"$refaz"
     confere_dados_completos
-    [ ! -s "$erros" ] || reprova "texto no erro padrão: $(cat "$erros")"
+    tem_texto "$erros" "${1:-}" || reprova "erro padrão: $(cat "$erros")"
 }
 
 confere_dados_completos() {
@@ -321,10 +325,7 @@ roda_com() {
 # A execução disse uma vez, no erro padrão, que esperava, e depois foi até o
 # fim como a execução normal.
 confere_completa_depois_de_esperar() {
-    confere_status 0
-    cmp -s "$saida" "$saida_completa" || reprova "a saída difere da execução normal"
-    confere_dados_completos
-    tem_texto "$erros" "$esperando" || reprova "erro padrão: $(cat "$erros")"
+    confere_completa "$esperando"
 }
 
 # Espera até 10 s que o arquivo $1 tenha o texto $2. As pausas são um read
