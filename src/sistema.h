@@ -84,12 +84,12 @@ void esquece(const Olhar& olhar);
 // Abre para leitura e gravação, em modo binário, sem esvaziar, o arquivo
 // comum que olha viu, ou o cria, se olha não viu nada: só ele, exclusivo
 // (falhou, se outro programa o criou antes, ou se o nome é um link para um
-// nome que não existe). Onde o sistema não dá O_PATH ou
-// /proc, abre pelo nome, o que pode pegar outro arquivo posto ali depois de
-// olha: quem chama confere o que abriu. Ocupado quando outro programa o tem
-// de um jeito que impede a abertura: no POSIX, um lease (o que as delegações
-// do nfsd e os oplocks do Samba tomam); no Windows, aberto sem partilhar a
-// escrita, ou travado; qualquer outro erro é falhou. Esperando, no Linux a
+// nome que não existe). Onde o sistema não dá O_PATH ou /proc, abre pelo
+// nome, o que pode pegar outro arquivo posto ali depois de olha: quem chama
+// confere o que abriu. Ocupado quando outro programa o tem de um jeito que
+// impede a abertura: no POSIX, um lease (o que as delegações do nfsd e os
+// oplocks do Samba tomam); no Windows, aberto sem partilhar a escrita, ou
+// travado; qualquer outro erro é falhou. Esperando, no Linux a
 // abertura espera no núcleo que o lease seja solto, como uma abertura comum
 // (um sistema FUSE pode ainda dizer ocupado); nos outros, é uma tentativa
 // como a sem esperar. Nunca espera por um dispositivo, e o descritor nunca é
@@ -114,9 +114,9 @@ Consulta identifica(Fluxo fluxo, Identidade& identidade);
 // respeitam, até o descritor ser fechado; um tipo que o sistema de arquivos
 // ou o núcleo não tem (no Linux sem travas OFD, a de registro) fica de fora.
 // Sem esperar: ocupado só quando outro programa tem uma trava, e nenhuma
-// trava fica tomada; uma trava recusada é falhou. Esperando: só volta com todas tomadas (ou
-// falhou); nunca tem uma trava enquanto espera por outra, e depois de esperar por uma tenta todas
-// de novo.
+// trava fica tomada; uma trava recusada é falhou. Esperando: só volta com
+// todas tomadas (ou falhou); nunca tem uma trava enquanto espera por outra,
+// e depois de esperar por uma tenta todas de novo.
 Pedido trava(int descritor, Espera espera);
 
 // O fluxo "w+b" sobre o descritor, que passa a ser dele; no POSIX, com a

@@ -82,7 +82,8 @@ int sem_interrupcao(Chamada chamada) {
 }
 
 // Uma trava de um tipo. Sem esperar, ocupado é só a resposta de "ocupado" da
-// chamada; esperando (a chamada já disse antes que havia outro programa),
+// chamada, e um erro de "não há travas deste tipo" (ausente) deixa seguir
+// sem ela; esperando (a chamada já disse antes que havia outro programa),
 // qualquer erro é falha: uma trava recusada (SELinux, AppArmor) não vira uma
 // espera sem fim.
 template <typename Chamada, typename Ocupado, typename Ausente>
