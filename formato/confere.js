@@ -13,21 +13,10 @@
 'use strict';
 
 const fs = require('node:fs');
-const path = require('node:path');
 const util = require('node:util');
+const { pacote, compila, primeiraLinha } = require('./descricao');
 
-// Sem os pacotes instalados, o teste fica como pulado (código 77).
-let yaml;
-let compilador;
-let KaitaiStream;
-try {
-  yaml = require('js-yaml');
-  compilador = require('kaitai-struct-compiler');
-  KaitaiStream = require('kaitai-struct/KaitaiStream');
-} catch (erro) {
-  console.log(`pulado: faltam os pacotes do npm (npm ci --prefix formato): ${erro.message.split('\n')[0]}`);
-  process.exit(77);
-}
+const KaitaiStream = pacote('kaitai-struct/KaitaiStream');
 
 // Os registros da última listagem de uma saída do programa, como ele os
 // mostrou: os textos como estão, o código e o salário como números.
@@ -50,8 +39,7 @@ function mesmoRegistro(lido, mostrado) {
 
 // O leitor que o compilador gera, carregado como um módulo.
 async function geraLeitor() {
-  const descricao = yaml.load(fs.readFileSync(path.join(__dirname, 'funcionario.ksy'), 'utf8'));
-  const gerados = await compilador.compile('javascript', descricao, null, false);
+  const gerados = await compila('javascript');
   const modulo = { exports: {} };
   new Function('module', 'exports', 'require', gerados['Funcionario.js'])(modulo, modulo.exports, require);
   return modulo.exports.Funcionario;
@@ -65,10 +53,6 @@ function le(Funcionario, bytes) {
 function falha(texto) {
   console.error(texto);
   process.exit(1);
-}
-
-function primeiraLinha(erro) {
-  return String(erro && erro.message ? erro.message : erro).split('\n')[0];
 }
 
 // A descrição recusa o que o formato não aceita; calada, se recusa.
