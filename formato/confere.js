@@ -14,26 +14,31 @@
 
 const fs = require('node:fs');
 const util = require('node:util');
-const { pacote, compila, primeiraLinha } = require('./descricao');
+const { pacote, campos, compila, primeiraLinha } = require('./descricao');
 
 const KaitaiStream = pacote('kaitai-struct/KaitaiStream');
+const registro = campos();
+const tamanho = registro[registro.length - 1].inicio + registro[registro.length - 1].largura;
+const textos = registro.filter(({ tipo }) => tipo === 'texto');
 
 // Os registros da última listagem de uma saída do programa, como ele os
-// mostrou: os textos como estão, o código e o salário como números.
+// mostrou: um valor por linha do bloco, na ordem dos campos (o código, o
+// último número da primeira linha; os outros, depois do rótulo), os textos
+// como estão, os números como números.
 function listados(saida) {
   const listagem = saida.split('Lendo funcionários do arquivo...').pop();
-  const bloco = new RegExp('Funcionario de código (-?\\d+)\nNome: (.*)\nCPF: (.*)\n' +
-    'Data de Nascimento: (.*)\nSalário: (.*)\n', 'g');
-  return [...listagem.matchAll(bloco)].map(([, codigo, nome, cpf, dataNascimento, salario]) => ({
-    codigo: Number(codigo), nome, cpf, dataNascimento, salario: Number(salario),
-  }));
+  return listagem.split(/\*{46}/).map((bloco) => bloco.trim()).filter((bloco) => bloco)
+    .map((bloco) => bloco.split('\n').map((linha, i) => (i === 0 ? linha.split(' ').pop()
+      : linha.slice(linha.indexOf(': ') + 2))))
+    .map((valores) => Object.fromEntries(registro.map(({ nome, tipo }, i) => [nome,
+      tipo === 'texto' ? valores[i] : Number(valores[i])])));
 }
 
 // O registro lido é o mostrado? O salário foi mostrado com duas casas.
 function mesmoRegistro(lido, mostrado) {
-  const { salario, ...textos } = lido;
-  const { salario: salarioMostrado, ...textosMostrados } = mostrado;
-  return util.isDeepStrictEqual(textos, textosMostrados) &&
+  const { salario, ...outros } = lido;
+  const { salario: salarioMostrado, ...outrosMostrados } = mostrado;
+  return util.isDeepStrictEqual(outros, outrosMostrados) &&
     Math.abs(salario - salarioMostrado) <= 0.005 + 1e-9 * Math.abs(salario);
 }
 
@@ -49,6 +54,24 @@ function le(Funcionario, bytes) {
   return new Funcionario(new KaitaiStream(bytes));
 }
 
+// O valor de um campo lido. O último byte de um texto é lido só quando
+// pedido, e é ao ser lido que a descrição confere que ele é zero.
+function valor(campo, tipo) {
+  if (tipo !== 'texto') {
+    return campo;
+  }
+  if (campo.ultimoByte !== 0) {
+    throw new Error('ultimo_byte não conferido');
+  }
+  return campo.valor;
+}
+
+// Os valores de cada registro lido, por campo.
+function valores({ registros }) {
+  return registros.map((lido) => Object.fromEntries(registro.map(({ nome, tipo }) => [nome,
+    valor(lido[nome], tipo)])));
+}
+
 // Termina com uma linha que diz o que está errado, e o código 1.
 function falha(texto) {
   console.error(texto);
@@ -58,7 +81,7 @@ function falha(texto) {
 // A descrição recusa o que o formato não aceita; calada, se recusa.
 function recusa(Funcionario, bytes, Erro, caso) {
   try {
-    le(Funcionario, bytes);
+    valores(le(Funcionario, bytes));
   } catch (erro) {
     if (erro instanceof Erro) {
       return;
@@ -71,7 +94,7 @@ function recusa(Funcionario, bytes, Erro, caso) {
 function compara(arquivo, lidos, mostrados, saida) {
   lidos.forEach((registro, k) => {
     if (k < mostrados.length && !mesmoRegistro(registro, mostrados[k])) {
-      falha(`${arquivo}: o registro ${k} (byte ${k * 88}) é ${JSON.stringify(registro)}; ` +
+      falha(`${arquivo}: o registro ${k} (byte ${k * tamanho}) é ${JSON.stringify(registro)}; ` +
         `${saida} mostra ${JSON.stringify(mostrados[k])}`);
     }
   });
@@ -89,23 +112,20 @@ async function main() {
   }
   const Funcionario = await geraLeitor();
   const dados = fs.readFileSync(arquivo);
-  if (dados.length % 88 !== 0) {
-    falha(`${arquivo}: ${dados.length} bytes, não um múltiplo de 88: ` +
-      `há um registro parcial de ${dados.length % 88} bytes no fim`);
+  if (dados.length % tamanho !== 0) {
+    falha(`${arquivo}: ${dados.length} bytes, não um múltiplo de ${tamanho}: ` +
+      `há um registro parcial de ${dados.length % tamanho} bytes no fim`);
   }
 
-  let registros;
+  let lidos;
   try {
-    ({ registros } = le(Funcionario, dados));
+    lidos = valores(le(Funcionario, dados));
   } catch (erro) {
     const motivo = erro instanceof KaitaiStream.ValidationNotEqualError
       ? 'um campo de texto sem o byte zero no fim do campo' : 'a descrição não o lê';
     falha(`${arquivo}: não é um funcionario.dat válido: ${motivo} (${primeiraLinha(erro)})`);
   }
-  const lidos = registros.map(({ codigo, nome, cpf, dataNascimento, salario }) => ({
-    codigo, nome, cpf, dataNascimento, salario,
-  }));
-  lidos.forEach((registro, k) => console.log(`registro ${k} no byte ${k * 88}:`, JSON.stringify(registro)));
+  lidos.forEach((lido, k) => console.log(`registro ${k} no byte ${k * tamanho}:`, JSON.stringify(lido)));
   if (saida) {
     const mostrados = listados(fs.readFileSync(saida, 'utf8'));
     if (mostrados.length === 0) {
@@ -115,20 +135,21 @@ async function main() {
   }
 
   // Sobre um registro vazio (textos vazios, números zero), que é válido: o
-  // texto mais longo que cabe (49 bytes de nome) é aceito; um registro
-  // parcial e um nome sem byte zero, recusados.
-  const vazio = Buffer.alloc(88);
-  const nomeMaximo = Buffer.from(vazio);
-  nomeMaximo.fill('N', 4, 53);
-  if (le(Funcionario, nomeMaximo).registros[0].nome !== 'N'.repeat(49)) {
-    falha('a descrição não lê um nome de 49 bytes, o mais longo que cabe');
+  // texto mais longo que cabe no primeiro campo de texto é aceito; um
+  // registro parcial e esse campo sem byte zero, recusados.
+  const [texto] = textos;
+  const vazio = Buffer.alloc(tamanho);
+  const textoMaximo = Buffer.from(vazio);
+  textoMaximo.fill('N', texto.inicio, texto.inicio + texto.largura - 1);
+  if (valores(le(Funcionario, textoMaximo))[0][texto.nome] !== 'N'.repeat(texto.largura - 1)) {
+    falha(`a descrição não lê um ${texto.id} de ${texto.largura - 1} bytes, o mais longo que cabe`);
   }
-  recusa(Funcionario, Buffer.concat([vazio, vazio.subarray(0, 40)]), KaitaiStream.EOFError,
-    'um registro parcial de 40 bytes no fim');
+  recusa(Funcionario, Buffer.concat([vazio, vazio.subarray(0, tamanho - 1)]), KaitaiStream.EOFError,
+    `um registro parcial de ${tamanho - 1} bytes no fim`);
   const semTerminador = Buffer.from(vazio);
-  semTerminador.fill('N', 4, 54);
+  semTerminador.fill('N', texto.inicio, texto.inicio + texto.largura);
   recusa(Funcionario, semTerminador, KaitaiStream.ValidationNotEqualError,
-    'um nome de 50 bytes sem byte zero');
+    `um ${texto.id} de ${texto.largura} bytes sem byte zero`);
 
   const comparado = saida ? ` e com a listagem de ${saida}` : '';
   console.log(`ok: ${arquivo}, ${lidos.length} registros, confere com formato/funcionario.ksy${comparado}`);

@@ -1,5 +1,6 @@
-// A descrição funcionario.ksy compilada pelo compilador do Kaitai Struct,
-// nas versões de package-lock.json: o que confere.js e desenha.js usam.
+// A descrição funcionario.ksy, lida (os campos do registro, com o início e
+// a largura de cada um) e compilada pelo compilador do Kaitai Struct, nas
+// versões de package-lock.json: o que confere.js e desenha.js usam.
 'use strict';
 
 const fs = require('node:fs');
@@ -16,13 +17,34 @@ function pacote(nome) {
   }
 }
 
+function descricao() {
+  const yaml = pacote('js-yaml');
+  return yaml.load(fs.readFileSync(path.join(__dirname, 'funcionario.ksy'), 'utf8'));
+}
+
+// As larguras dos tipos de número que a descrição usa.
+const numeros = { s4: 4, u1: 1, f8: 8 };
+
+// Os campos de um registro, na ordem: o nome (o da descrição e o do leitor
+// gerado, em camelCase), o tipo, o início e a largura.
+function campos() {
+  let inicio = 0;
+  return descricao().types.registro.seq.map((campo) => {
+    const largura = campo.size === undefined ? numeros[campo.type] : campo.size;
+    const lido = {
+      id: campo.id, nome: campo.id.replace(/_(.)/g, (_, letra) => letra.toUpperCase()),
+      tipo: campo.type, inicio, largura,
+    };
+    inicio += largura;
+    return lido;
+  });
+}
+
 // Os arquivos que o compilador gera da descrição para a linguagem alvo
 // ('javascript', 'graphviz'), por nome.
 function compila(alvo) {
-  const yaml = pacote('js-yaml');
   const compilador = pacote('kaitai-struct-compiler');
-  const descricao = yaml.load(fs.readFileSync(path.join(__dirname, 'funcionario.ksy'), 'utf8'));
-  return compilador.compile(alvo, descricao, null, false);
+  return compilador.compile(alvo, descricao(), null, false);
 }
 
 // A primeira linha de um erro, para a linha que diz o que falhou.
@@ -30,4 +52,4 @@ function primeiraLinha(erro) {
   return String(erro && erro.message ? erro.message : erro).split('\n')[0];
 }
 
-module.exports = { pacote, compila, primeiraLinha };
+module.exports = { pacote, campos, compila, primeiraLinha };

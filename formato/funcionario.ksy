@@ -5,46 +5,49 @@ meta:
   endian: le
   encoding: UTF-8
 doc: |
-  O arquivo é só uma sequência de registros de 88 bytes: sem cabeçalho, sem
-  separador, sem contagem. O registro k (contado de 0) começa no byte k × 88.
-  Os números têm o byte menos significativo primeiro em qualquer máquina.
-  Um arquivo cujo tamanho não é múltiplo de 88 não é um arquivo de registros.
+  O arquivo é só uma sequência de registros, todos do mesmo tamanho: sem
+  cabeçalho, sem separador, sem contagem. O registro k (contado de 0) começa
+  no byte k vezes o tamanho do registro. Os números têm o byte menos
+  significativo primeiro em qualquer máquina. Um arquivo que termina num
+  pedaço de registro não é um arquivo de registros.
 seq:
   - id: registros
     type: registro
-    size: 88
     repeat: eos
 types:
   registro:
-    doc: |
-      Um funcionário. Cada campo de texto guarda um texto UTF-8 seguido de um
-      byte zero e de zeros até o fim do campo; o texto mais longo tem um byte a
-      menos que o campo, de modo que o último byte do campo é sempre zero.
+    doc: Um funcionário, os campos um logo depois do outro.
     seq:
       - id: codigo
         type: s4
-        doc: inteiro de 32 bits com sinal, complemento de 2, little-endian
+        doc: inteiro de 32 bits com sinal, complemento de 2
       - id: nome
-        type: strz
-        size: 49
-        doc: bytes do texto (UTF-8), um byte zero, zeros até o fim do campo
-      - id: fim_do_nome
-        contents: [0]
-        doc: o último byte do campo de 50 bytes do nome
+        type: texto
+        size: 50
+        doc: texto UTF-8, um byte zero, zeros até o fim do campo
       - id: cpf
-        type: strz
-        size: 14
-        doc: como nome (ddd.ddd.ddd-dd enche o campo com o terminador)
-      - id: fim_do_cpf
-        contents: [0]
-        doc: o último byte do campo de 15 bytes do CPF
+        type: texto
+        size: 15
+        doc: como `nome` (ddd.ddd.ddd-dd enche o campo com o terminador)
       - id: data_nascimento
-        type: strz
-        size: 10
-        doc: como nome (dd/mm/aaaa enche o campo com o terminador)
-      - id: fim_da_data_nascimento
-        contents: [0]
-        doc: o último byte do campo de 11 bytes da data de nascimento
+        type: texto
+        size: 11
+        doc: como `nome` (dd/mm/aaaa enche o campo com o terminador)
       - id: salario
         type: f8
-        doc: IEEE 754 binary64, little-endian
+        doc: IEEE 754 binary64
+  texto:
+    doc: |
+      Um campo de texto: o texto, um byte zero e zeros até o fim do campo. O
+      texto mais longo tem um byte a menos que o campo, de modo que o último
+      byte do campo é sempre zero.
+    seq:
+      - id: valor
+        type: strz
+        size-eos: true
+    instances:
+      ultimo_byte:
+        pos: _io.size - 1
+        type: u1
+        valid: 0
+        doc: o último byte do campo, sempre zero
