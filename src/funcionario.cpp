@@ -6,23 +6,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
-// Onde cada campo começa na imagem de um registro, como na tabela do
-// cabeçalho; cada campo vai até o começo do seguinte.
-constexpr std::size_t em_codigo = 0;
-constexpr std::size_t em_nome = 4;
-constexpr std::size_t em_cpf = 54;
-constexpr std::size_t em_data_nascimento = 69;
-constexpr std::size_t em_salario = 80;
-constexpr std::size_t largura_registro = 88;
-static_assert(em_nome - em_codigo == sizeof(std::int32_t) &&
-                  em_cpf - em_nome == sizeof(Funcionario::nome) &&
-                  em_data_nascimento - em_cpf == sizeof(Funcionario::cpf) &&
-                  em_salario - em_data_nascimento == sizeof(Funcionario::data_nascimento) &&
-                  largura_registro - em_salario == sizeof(double),
-              "os deslocamentos seguem as larguras dos campos");
+static_assert(campo::codigo.largura == 4 && campo::salario.largura == 8,
+              "o código e o salário têm 4 e 8 bytes no arquivo");
+constexpr std::size_t largura_registro = std::end(campos)[-1].fim();
 
 using Imagem = std::array<unsigned char, largura_registro>;
 
@@ -54,22 +44,23 @@ Inteiro decodifica_inteiro(const unsigned char* bytes) {
 
 // O registro e sua imagem no arquivo, nos dois sentidos, campo a campo.
 void codifica(const Funcionario& registro, Imagem& imagem) {
-    codifica_inteiro(mesmos_bits<std::uint32_t>(registro.codigo), &imagem[em_codigo]);
-    std::memcpy(&imagem[em_nome], registro.nome, sizeof registro.nome);
-    std::memcpy(&imagem[em_cpf], registro.cpf, sizeof registro.cpf);
-    std::memcpy(&imagem[em_data_nascimento], registro.data_nascimento,
+    codifica_inteiro(mesmos_bits<std::uint32_t>(registro.codigo), &imagem[campo::codigo.inicio]);
+    std::memcpy(&imagem[campo::nome.inicio], registro.nome, sizeof registro.nome);
+    std::memcpy(&imagem[campo::cpf.inicio], registro.cpf, sizeof registro.cpf);
+    std::memcpy(&imagem[campo::data_nascimento.inicio], registro.data_nascimento,
                 sizeof registro.data_nascimento);
-    codifica_inteiro(mesmos_bits<std::uint64_t>(registro.salario), &imagem[em_salario]);
+    codifica_inteiro(mesmos_bits<std::uint64_t>(registro.salario), &imagem[campo::salario.inicio]);
 }
 
 void decodifica(const Imagem& imagem, Funcionario& registro) {
     registro.codigo =
-        mesmos_bits<std::int32_t>(decodifica_inteiro<std::uint32_t>(&imagem[em_codigo]));
-    std::memcpy(registro.nome, &imagem[em_nome], sizeof registro.nome);
-    std::memcpy(registro.cpf, &imagem[em_cpf], sizeof registro.cpf);
-    std::memcpy(registro.data_nascimento, &imagem[em_data_nascimento],
+        mesmos_bits<std::int32_t>(decodifica_inteiro<std::uint32_t>(&imagem[campo::codigo.inicio]));
+    std::memcpy(registro.nome, &imagem[campo::nome.inicio], sizeof registro.nome);
+    std::memcpy(registro.cpf, &imagem[campo::cpf.inicio], sizeof registro.cpf);
+    std::memcpy(registro.data_nascimento, &imagem[campo::data_nascimento.inicio],
                 sizeof registro.data_nascimento);
-    registro.salario = mesmos_bits<double>(decodifica_inteiro<std::uint64_t>(&imagem[em_salario]));
+    registro.salario =
+        mesmos_bits<double>(decodifica_inteiro<std::uint64_t>(&imagem[campo::salario.inicio]));
 }
 
 bool continuacao(char byte) {

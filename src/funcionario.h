@@ -1,16 +1,11 @@
 // Registro de funcionário de tamanho fixo e sua forma binária no arquivo.
 //
-// O arquivo de dados é uma sequência de registros de 88 bytes, sem cabeçalho
-// nem separador; o registro k (contado de 0) começa no byte k * tamanho().
-// Os números são gravados com o byte menos significativo primeiro, em
-// qualquer máquina:
-//
-//   deslocamento  largura  campo            codificação
-//   0             4        codigo           inteiro de 32 bits, complemento de 2
-//   4             50       nome             texto, byte zero, zeros até o fim
-//   54            15       cpf              como nome
-//   69            11       data_nascimento  como nome
-//   80            8        salario          IEEE 754 binary64
+// O arquivo de dados é uma sequência de registros de tamanho() bytes, sem
+// cabeçalho nem separador; o registro k (contado de 0) começa no byte
+// k * tamanho(). Os campos vão um logo depois do outro, na ordem de
+// `campos` (abaixo); os números são gravados com o byte menos significativo
+// primeiro, em qualquer máquina, e cada texto é seguido de um byte zero e
+// de zeros até o fim do campo.
 //
 // As operações trabalham na posição atual do fluxo e só a movem lendo ou
 // gravando; posicionar o fluxo é tarefa de quem as chama. O arquivo inteiro,
@@ -27,6 +22,7 @@
 #ifndef FUNCIONARIO_H
 #define FUNCIONARIO_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -43,22 +39,45 @@ struct Funcionario {
     double salario;
 };
 
+// Um campo no arquivo: o nome, o byte do registro onde começa e quantos
+// bytes tem.
+struct Campo {
+    const char* nome;
+    std::size_t inicio;
+    std::size_t largura;
+    constexpr std::size_t fim() const { return inicio + largura; }
+};
+
+// O formato do arquivo: cada campo com a largura do seu membro, logo depois
+// do anterior. A codificação e tamanho() vêm daqui, e um teste confere esta
+// tabela com a descrição do formato, formato/funcionario.ksy.
+namespace campo {
+inline constexpr Campo codigo{"codigo", 0, sizeof(Funcionario::codigo)};
+inline constexpr Campo nome{"nome", codigo.fim(), sizeof(Funcionario::nome)};
+inline constexpr Campo cpf{"cpf", nome.fim(), sizeof(Funcionario::cpf)};
+inline constexpr Campo data_nascimento{"data_nascimento", cpf.fim(),
+                                       sizeof(Funcionario::data_nascimento)};
+inline constexpr Campo salario{"salario", data_nascimento.fim(), sizeof(Funcionario::salario)};
+}  // namespace campo
+inline constexpr Campo campos[] = {campo::codigo, campo::nome, campo::cpf, campo::data_nascimento,
+                                   campo::salario};
+
 // Novo registro, todo zerado antes de receber os campos. Cada texto cabe no
-// seu campo com o terminador (até 49, 14 e 10 bytes); um texto mais longo é
-// cortado no último caractere UTF-8 inteiro que cabe (um texto que não é
-// UTF-8 onde é cortado, nessa largura).
+// seu campo com o terminador (até um byte a menos que o campo); um texto mais
+// longo é cortado no último caractere UTF-8 inteiro que cabe (um texto que
+// não é UTF-8 onde é cortado, nessa largura).
 std::unique_ptr<Funcionario> funcionario(std::int32_t codigo, const char* nome, const char* cpf,
                                          const char* data_nascimento, double salario);
 
-// Tamanho de um registro no arquivo: 88 bytes.
+// Tamanho de um registro no arquivo, em bytes: onde termina o último campo.
 int tamanho();
 
-// Grava os 88 bytes do registro na posição atual, que avança 88. Uma falha
-// fica no indicador de erro do fluxo.
+// Grava os tamanho() bytes do registro na posição atual, que avança outro
+// tanto. Uma falha fica no indicador de erro do fluxo.
 void salva(const Funcionario& registro, std::FILE* arquivo);
 
-// Lê o registro na posição atual; nulo quando não restam 88 bytes inteiros
-// (fim dos dados, um resto de 1 a 87 bytes no fim do arquivo, ou erro de
+// Lê o registro na posição atual; nulo quando não restam tamanho() bytes
+// inteiros (fim dos dados, um pedaço de registro no fim do arquivo, ou erro de
 // leitura, que fica no indicador de erro do fluxo).
 std::unique_ptr<Funcionario> le(std::FILE* arquivo);
 

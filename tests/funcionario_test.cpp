@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #ifdef _WIN32
 #include <io.h>
 #include <process.h>
@@ -10,11 +11,14 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iomanip>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -104,6 +108,54 @@ Bytes junta(std::initializer_list<Bytes> partes) {
     return tudo;
 }
 
+// Os bytes do campo na imagem de um registro.
+Bytes bytes_do(const Bytes& imagem, const Campo& campo) {
+    return Bytes(imagem.begin() + static_cast<long>(campo.inicio),
+                 imagem.begin() + static_cast<long>(campo.fim()));
+}
+
+std::string em_hexa(const Bytes& bytes) {
+    std::ostringstream texto;
+    for (const unsigned char byte : bytes) {
+        texto << std::hex << std::setw(2) << std::setfill('0') << int{byte} << ' ';
+    }
+    return texto.str();
+}
+
+// Imagens iguais, byte a byte; senão, o primeiro byte que difere, com o
+// registro e o campo, e os bytes do campo nas duas.
+::testing::AssertionResult mesmos_bytes(const Bytes& achados, const Bytes& esperados) {
+    const auto [a, e] =
+        std::mismatch(achados.begin(), achados.end(), esperados.begin(), esperados.end());
+    if (a == achados.end() && e == esperados.end()) {
+        return ::testing::AssertionSuccess();
+    }
+    const auto byte = static_cast<std::size_t>(a - achados.begin());
+    const std::size_t registro = byte / static_cast<std::size_t>(tamanho());
+    const std::size_t no_registro = byte % static_cast<std::size_t>(tamanho());
+    auto falha = ::testing::AssertionFailure();
+    if (a == achados.end() || e == esperados.end()) {
+        return falha << achados.size() << " bytes, esperados " << esperados.size()
+                     << ", iguais até o fim do menor";
+    }
+    for (const Campo& campo : campos) {
+        if (no_registro < campo.fim()) {
+            const long inicio =
+                static_cast<long>(registro * static_cast<std::size_t>(tamanho()) + campo.inicio);
+            const auto pedaco = [&](const Bytes& bytes) {
+                const long fim = std::min(inicio + static_cast<long>(campo.largura),
+                                          static_cast<long>(bytes.size()));
+                return em_hexa(Bytes(bytes.begin() + inicio, bytes.begin() + fim));
+            };
+            return falha << "difere no byte " << byte << ": registro " << registro << ", campo "
+                         << campo.nome << " (bytes " << inicio << " a "
+                         << inicio + static_cast<long>(campo.largura) - 1 << "):\n  esperado "
+                         << pedaco(esperados) << "\n  achado   " << pedaco(achados);
+        }
+    }
+    return falha;
+}
+
 Bytes imagem(const Funcionario& registro) {
     Arquivo arquivo;
     salva(registro, arquivo.fluxo);
@@ -138,7 +190,7 @@ std::unique_ptr<Funcionario> lia() {
 }  // namespace
 
 TEST(Formato, ImagemDeUmRegistroConhecido) {
-    EXPECT_EQ(imagem(*lia()), imagem_lia);
+    EXPECT_TRUE(mesmos_bytes(imagem(*lia()), imagem_lia));
 }
 
 TEST(Formato, CodigoComOMenosSignificativoPrimeiro) {
@@ -153,8 +205,7 @@ TEST(Formato, CodigoComOMenosSignificativoPrimeiro) {
     };
     for (const auto& caso : casos) {
         const Bytes bytes = imagem(*funcionario(caso.codigo, "", "", "", 0.0));
-        ASSERT_EQ(bytes.size(), 88U);
-        EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 4), caso.bytes) << caso.codigo;
+        EXPECT_EQ(bytes_do(bytes, campo::codigo), caso.bytes) << caso.codigo;
     }
 }
 
@@ -170,29 +221,25 @@ TEST(Formato, SalarioEmBinary64ComOMenosSignificativoPrimeiro) {
     };
     for (const auto& caso : casos) {
         const Bytes bytes = imagem(*funcionario(1, "", "", "", caso.salario));
-        ASSERT_EQ(bytes.size(), 88U);
-        EXPECT_EQ(Bytes(bytes.begin() + 80, bytes.end()), caso.bytes) << caso.salario;
+        EXPECT_EQ(bytes_do(bytes, campo::salario), caso.bytes) << caso.salario;
     }
 }
 
 TEST(Formato, TextosQueEnchemOCampoDeixamSoOTerminador) {
-    // 49 bytes em UTF-8 ("çã" ocupam dois cada), 14 e 10: cada texto e o seu
-    // terminador enchem o campo.
-    const char* nome = "Maria da Conceição Albuquerque Pereira da Silva";
-    ASSERT_EQ(std::strlen(nome), 49U);
-    const Bytes bytes = imagem(*funcionario(2, nome, "111.111.111-11", "01/01/1990", 0.0));
-    EXPECT_EQ(Bytes(bytes.begin() + 4, bytes.begin() + 54), texto(nome, 50));
-    EXPECT_EQ(bytes[53], 0);
-    EXPECT_EQ(Bytes(bytes.begin() + 54, bytes.begin() + 69), texto("111.111.111-11", 15));
-    EXPECT_EQ(bytes[68], 0);
-    EXPECT_EQ(Bytes(bytes.begin() + 69, bytes.begin() + 80), texto("01/01/1990", 11));
-    EXPECT_EQ(bytes[79], 0);
+    // Um nome UTF-8 ("çã" ocupam dois bytes cada), o CPF e a data com um
+    // byte a menos que o campo: cada texto e o seu terminador enchem o campo.
+    std::string nome = "Conceição ";
+    nome += std::string(campo::nome.largura - 1 - nome.size(), 'x');
+    const Bytes bytes = imagem(*funcionario(2, nome.c_str(), "111.111.111-11", "01/01/1990", 0.0));
+    EXPECT_EQ(bytes_do(bytes, campo::nome), texto(nome.c_str(), campo::nome.largura));
+    EXPECT_EQ(bytes_do(bytes, campo::cpf), texto("111.111.111-11", 15));
+    EXPECT_EQ(bytes_do(bytes, campo::data_nascimento), texto("01/01/1990", 11));
 }
 
 TEST(Formato, TextoLongoDemaisNaoInvadeOCampoSeguinte) {
-    const std::string longo(60, 'x');
+    const std::string longo(campo::nome.largura + 10, 'x');
     const auto registro = funcionario(1, longo.c_str(), "000.000.000-00", "01/01/1980", 1.0);
-    EXPECT_EQ(std::string(registro->nome), std::string(49, 'x'));
+    EXPECT_EQ(std::string(registro->nome), std::string(campo::nome.largura - 1, 'x'));
     EXPECT_STREQ(registro->cpf, "000.000.000-00");
 }
 
@@ -203,9 +250,12 @@ TEST(Formato, TextoLongoDemaisCortadoNumCaractereInteiro) {
         std::string texto;
         std::string guardado;
     };
-    const std::string a48(48, 'a');
-    const std::string a47(47, 'a');
-    const std::string a46(46, 'a');
+    // Textos de a até o último byte que cabe (a48, com o nome de 50 bytes),
+    // um antes (a47) e dois antes (a46).
+    const std::size_t cabem = campo::nome.largura - 1;
+    const std::string a48(cabem - 1, 'a');
+    const std::string a47(cabem - 2, 'a');
+    const std::string a46(cabem - 3, 'a');
     const std::vector<Caso> casos = {
         {a48 + "é", a48},                          // 2 bytes, o segundo fora
         {a47 + "é", a47 + "é"},                    // 2 bytes, cabe exato
@@ -220,7 +270,7 @@ TEST(Formato, TextoLongoDemaisCortadoNumCaractereInteiro) {
     for (const Caso& caso : casos) {
         const auto registro = funcionario(1, caso.texto.c_str(), "", "", 0.0);
         EXPECT_EQ(std::string(registro->nome), caso.guardado) << caso.texto;
-        EXPECT_EQ(imagem(*registro)[53], 0) << caso.texto;
+        EXPECT_EQ(imagem(*registro)[campo::nome.fim() - 1], 0) << caso.texto;
     }
     // O CPF e a data têm o mesmo corte.
     const auto registro = funcionario(1, "", "111.111.111-1é", "01/01/199é", 0.0);
@@ -229,7 +279,7 @@ TEST(Formato, TextoLongoDemaisCortadoNumCaractereInteiro) {
 }
 
 TEST(Leitura, DevolveCadaCampoComoFoiGravado) {
-    const std::string nome_maximo(49, 'n');
+    const std::string nome_maximo(campo::nome.largura - 1, 'n');
     const struct {
         std::int32_t codigo;
         const char* nome;
@@ -254,7 +304,7 @@ TEST(Leitura, DevolveCadaCampoComoFoiGravado) {
         EXPECT_STREQ(lido->cpf, "123.456.789-09");
         EXPECT_STREQ(lido->data_nascimento, "31/12/1999");
         EXPECT_EQ(bits(lido->salario), bits(caso.salario)) << caso.nome;
-        EXPECT_EQ(std::ftell(arquivo.fluxo), 88);
+        EXPECT_EQ(std::ftell(arquivo.fluxo), tamanho());
     }
 }
 
@@ -292,11 +342,11 @@ TEST(Gravacao, NoFimCresceUmRegistroNoMeioSubstituiNoLugar) {
 
     arquivo.vai_para(2L * tamanho());
     salva(*funcionario(3, "C", "", "", 3.0), arquivo.fluxo);
-    EXPECT_EQ(arquivo.conteudo(), junta({primeiro, segundo, terceiro}));
+    EXPECT_TRUE(mesmos_bytes(arquivo.conteudo(), junta({primeiro, segundo, terceiro})));
 
     arquivo.vai_para(1L * tamanho());
     salva(*lia(), arquivo.fluxo);
-    EXPECT_EQ(arquivo.conteudo(), junta({primeiro, imagem_lia, terceiro}));
+    EXPECT_TRUE(mesmos_bytes(arquivo.conteudo(), junta({primeiro, imagem_lia, terceiro})));
 }
 
 namespace {
@@ -377,17 +427,21 @@ TEST(Impressao, SalarioNaoFinitoIgualEmTodaParte) {
 }
 
 TEST(Impressao, CampoSemByteZeroMostraSoALarguraDoCampo) {
+    // O registro de Lia, com cada campo de texto cheio até o último byte.
+    Bytes bytes = imagem_lia;
+    const auto enche = [&bytes](const Campo& campo, char letra) {
+        std::fill_n(bytes.begin() + static_cast<long>(campo.inicio), campo.largura, letra);
+        return std::string(campo.largura, letra);
+    };
+    const std::string nome = enche(campo::nome, 'N');
+    const std::string cpf = enche(campo::cpf, 'C');
+    const std::string data = enche(campo::data_nascimento, 'D');
     Arquivo arquivo;
-    arquivo.acrescenta(junta({{0x01, 0x00, 0x00, 0x00},
-                              Bytes(50, 'N'),
-                              Bytes(15, 'C'),
-                              Bytes(11, 'D'),
-                              {0x00, 0x00, 0x00, 0x00, 0x00, 0x70, 0xA7, 0x40}}));
+    arquivo.acrescenta(bytes);
     std::rewind(arquivo.fluxo);
     const auto lido = le(arquivo.fluxo);
     ASSERT_NE(lido, nullptr);
-    EXPECT_EQ(impresso(*lido), asteriscos + "\nFuncionario de código 1\nNome: " +
-                                   std::string(50, 'N') + "\nCPF: " + std::string(15, 'C') +
-                                   "\nData de Nascimento: " + std::string(11, 'D') +
+    EXPECT_EQ(impresso(*lido), asteriscos + "\nFuncionario de código 1\nNome: " + nome +
+                                   "\nCPF: " + cpf + "\nData de Nascimento: " + data +
                                    "\nSalário: 3000.00\n" + asteriscos);
 }

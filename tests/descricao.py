@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""Os campos do registro como formato/funcionario.ksy os descreve, lidos com
+um leitor de YAML (python3-yaml): o nome, onde começa, a largura, o tipo e o
+texto de cada um. Os testes e scripts/refaz_esperado.sh tiram o formato
+daqui, em vez de escrever os números de novo.
+
+Uso: descricao.py KSY                  um campo por linha: nome início largura
+     descricao.py KSY --tamanho        o tamanho do registro
+     descricao.py KSY --confere PROGRAMA...
+                                       confere a descrição com a tabela do
+                                       módulo do registro, que PROGRAMA
+                                       (tests/ajudantes/campos.cpp) escreve
+"""
+import struct
+import subprocess
+import sys
+from pathlib import Path
+from typing import NamedTuple
+
+# As larguras dos tipos de número que a descrição usa.
+NUMEROS = {"s4": 4, "u1": 1, "f8": 8}
+
+
+class Campo(NamedTuple):
+    nome: str
+    inicio: int
+    largura: int
+    tipo: str  # s4, f8 ou texto
+    doc: str
+
+    @property
+    def fim(self):
+        return self.inicio + self.largura
+
+
+def campos(ksy):
+    """Os campos de um registro, na ordem, com os deslocamentos somados."""
+    try:
+        import yaml
+    except ImportError:
+        print("pulado: falta o leitor de YAML do Python (instale python3-yaml)")
+        sys.exit(77)
+    descricao = yaml.safe_load(Path(ksy).read_text(encoding="utf-8"))
+    lidos, inicio = [], 0
+    for campo in descricao["types"]["registro"]["seq"]:
+        tipo = campo.get("type")
+        largura = campo["size"] if "size" in campo else NUMEROS[tipo]
+        lidos.append(Campo(campo["id"], inicio, largura, tipo, campo.get("doc", "").strip()))
+        inicio += largura
+    return lidos
+
+
+def tamanho(lidos):
+    return lidos[-1].fim
+
+
+def textos(lidos):
+    return [campo for campo in lidos if campo.tipo == "texto"]
+
+
+def imagem(lidos, valores):
+    """A imagem de um registro com estes valores, na ordem dos campos: o
+    código e o salário como números, os textos em bytes."""
+    partes = []
+    for campo, valor in zip(lidos, valores, strict=True):
+        if campo.tipo == "texto":
+            partes.append(struct.pack(f"{campo.largura}s", valor))
+        else:
+            partes.append(struct.pack({"s4": "<i", "f8": "<d"}[campo.tipo], valor))
+    return b"".join(partes)
+
+
+def confere(ksy, programa):
+    """A tabela do módulo do registro é a da descrição?"""
+    saida = subprocess.run(programa, capture_output=True, check=True, text=True).stdout
+    linhas = [linha.split() for linha in saida.splitlines()]
+    do_programa = [(nome, int(inicio), int(largura)) for nome, inicio, largura in linhas[:-1]]
+    da_descricao = [(c.nome, c.inicio, c.largura) for c in campos(ksy)]
+    tamanho_do_programa = int(linhas[-1][1])
+    if do_programa == da_descricao and tamanho_do_programa == tamanho(campos(ksy)):
+        print(f"ok: src/funcionario.h e {ksy}: os mesmos {len(do_programa)} campos, "
+              f"{tamanho_do_programa} bytes")
+        return
+    print(f"FALHA: src/funcionario.h (campos) e {ksy} descrevem registros diferentes:")
+    print(f"  {'src/funcionario.h':<36} {ksy}")
+    vazio = ("-", "", "")
+    for k in range(max(len(do_programa), len(da_descricao))):
+        a = do_programa[k] if k < len(do_programa) else vazio
+        b = da_descricao[k] if k < len(da_descricao) else vazio
+        marca = "  " if a == b else "≠ "
+        print(f"{marca}{' '.join(map(str, a)):<36} {' '.join(map(str, b))}")
+    print(f"  tamanho {tamanho_do_programa:<28} tamanho {tamanho(campos(ksy))}")
+    sys.exit(1)
+
+
+def main():
+    ksy = sys.argv[1]
+    if sys.argv[2:3] == ["--confere"]:
+        confere(ksy, sys.argv[3:])
+    elif sys.argv[2:3] == ["--tamanho"]:
+        print(tamanho(campos(ksy)))
+    else:
+        for campo in campos(ksy):
+            print(campo.nome, campo.inicio, campo.largura)
+
+
+if __name__ == "__main__":
+    main()
