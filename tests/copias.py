@@ -1,23 +1,26 @@
 #!/usr/bin/env python3
 """As cópias do que o programa diz, conferidas com ele: as mensagens (texto e
 fluxo, na ordem) e o aviso de espera, na tabela do README, na página de
-manual e na lista dos testes; a tabela do registro, no README e em
-formato/README.md, com a do cabeçalho do módulo do registro; e as cópias da
-execução nos documentos (o começo da saída, o hexdump do primeiro registro,
-a listagem do leitor em Python), com a execução de tests/esperado/.
+manual e na lista dos testes; e as cópias da execução e do formato nos
+documentos (a tabela do registro, feita da descrição do formato; o começo
+da saída, o hexdump do primeiro registro e a listagem do leitor em Python,
+feitos da execução de tests/esperado/). Antes de tudo, confere que o leitor
+em Python, formato/lista.py, lê o arquivo de tests/esperado/ como o
+programa o mostrou na última listagem de saida.txt.
 
 Uso: copias.py RAIZ_DO_REPOSITORIO
-     copias.py --refaz RAIZ_DO_REPOSITORIO   refaz as cópias da execução e
-                                             mostra a diferença; sai com 3 se
-                                             alguma mudou
+     copias.py --refaz RAIZ_DO_REPOSITORIO   refaz as cópias e mostra a
+                                             diferença, só se todas se
+                                             fazem; sai com 3 se alguma mudou
                                              (scripts/refaz_esperado.sh)
 """
 import difflib
 import os
 import re
-import struct
 import subprocess
 import sys
+
+import descricao
 
 refaz = sys.argv[1] == "--refaz"
 raiz = sys.argv[-1]
@@ -64,25 +67,40 @@ compara("tests/lib/execucao.sh, mensagens", re.findall(r'"([^"]+)"', lista),
 compara("tests/lib/execucao.sh, esperando",
         re.findall(r"^esperando=\$'([^\\]*)\\n'", comum, re.M), [esperando])
 
-# A tabela do registro: deslocamento, largura e campo.
-cabecalho = le("src/funcionario.h")
-registro = re.findall(r"^//   (\d+) +(\d+) +(\w+) ", cabecalho, re.M)
-if len(registro) != 5:
-    sys.exit(f"src/funcionario.h: não achei a tabela do registro ({registro})")
-for documento in ("README.md", "formato/README.md"):
-    compara(f"{documento}, tabela do registro",
-            re.findall(r"^\| (\d+) \| (\d+) \| `(\w+)` \|", le(documento), re.M), registro)
-
-
 # As cópias da execução: cada uma entre "<!-- cópia da execução: NOME -->" e
-# "<!-- fim -->" no seu documento, feita da execução de tests/esperado/.
+# "<!-- fim -->" no seu documento, feita da execução de tests/esperado/ ou
+# da descrição do formato.
 saida = le("tests/esperado/saida.txt")
 with open(f"{raiz}/tests/esperado/funcionario.dat", "rb") as arquivo:
     dados = arquivo.read()
+campos = descricao.campos(f"{raiz}/formato/funcionario.ksy")
+tamanho = descricao.tamanho(campos)
 
 
 def bloco_de_texto(texto):
     return f"```text\n{texto}```\n"
+
+
+def mostrados(listagem):
+    """Os valores de cada registro de uma listagem do programa, como ele os
+    mostrou, na ordem dos campos: o código, o último número da primeira
+    linha do bloco; os outros, o que vem depois do rótulo."""
+    blocos = [bloco.strip("\n") for bloco in re.split(r"\*{46}", listagem) if bloco.strip()]
+    return [[linhas[0].rsplit(" ", 1)[1]] + [linha.split(": ", 1)[1] for linha in linhas[1:]]
+            for linhas in (bloco.split("\n") for bloco in blocos)]
+
+
+listagens = saida.split("Lendo funcionários do arquivo...")
+primeira_listagem = mostrados(listagens[1].split("\n\n\n")[0])
+ultima_listagem = mostrados(listagens[-1])
+
+
+def tabela_do_registro():
+    """A tabela dos campos, da descrição do formato."""
+    linhas = [f"Cada registro tem {tamanho} bytes, os campos um logo depois do outro:\n\n",
+              "| deslocamento | largura | campo | codificação |\n", "|---:|---:|---|---|\n"]
+    linhas += [f"| {c.inicio} | {c.largura} | `{c.nome}` | {c.doc} |\n" for c in campos]
+    return "".join(linhas)
 
 
 def comeco_da_saida():
@@ -101,33 +119,53 @@ def hexdump(bytes_):
     return "".join(linhas)
 
 
-def texto_do_campo(campo):
-    return campo.split(b"\0", 1)[0].decode("utf-8")
-
-
 def primeiro_registro():
-    codigo, nome, cpf, nascimento, salario = struct.unpack_from("<i50s15s11sd", dados)
-    textos = ", ".join(f'"{texto_do_campo(campo)}"' for campo in (nome, cpf, nascimento))
-    return (f"O primeiro registro, ({codigo}, {textos}, {salario!r}):\n\n"
-            + bloco_de_texto(hexdump(dados[:88])))
+    """O primeiro registro como o programa o mostrou, e os seus bytes."""
+    valores = ", ".join(valor if campo.tipo != "texto" else f'"{valor}"'
+                        for campo, valor in zip(campos, primeira_listagem[0]))
+    return (f"O primeiro registro, ({valores}), nos seus {tamanho} bytes:\n\n"
+            + bloco_de_texto(hexdump(dados[:tamanho])))
+
+
+def estado_final():
+    codigos = [valores[0] for valores in ultima_listagem]
+    return (f"Depois de uma execução completa o arquivo tem {len(codigos)} registros, "
+            f"{len(dados)} bytes: os de código {', '.join(codigos[:-1])} e {codigos[-1]}, "
+            f"nessa ordem.\n")
 
 
 def listagem_do_leitor():
     resultado = subprocess.run(
         [sys.executable, f"{raiz}/formato/lista.py", f"{raiz}/tests/esperado/funcionario.dat"],
-        capture_output=True, check=True, env={**os.environ, "PYTHONIOENCODING": "utf-8"})
-    return bloco_de_texto(resultado.stdout.decode("utf-8"))
+        capture_output=True, env={**os.environ, "PYTHONIOENCODING": "utf-8"})
+    linhas = resultado.stdout.decode("utf-8").splitlines()
+    # Cada linha do leitor, menos os espaços, é o byte do registro e os
+    # valores que o programa mostrou dele.
+    esperadas = [[str(k * tamanho), *" ".join(valores).split()]
+                 for k, valores in enumerate(ultima_listagem)]
+    if resultado.returncode != 0 or [linha.split() for linha in linhas[1:]] != esperadas:
+        sys.exit(f"formato/lista.py não lê tests/esperado/funcionario.dat como o programa o mostrou "
+                 f"na última listagem de saida.txt (o struct REGISTRO dele está como o formato?); "
+                 f"nada foi refeito:\n" + "\n".join(linhas) + resultado.stderr.decode("utf-8"))
+    return bloco_de_texto("\n".join(linhas) + "\n")
 
 
 #   documento | nome da cópia | como ela se faz
 copias_da_execucao = [
+    ("README.md", "tabela do registro", tabela_do_registro),
     ("README.md", "começo da saída", comeco_da_saida),
+    ("README.md", "estado final", estado_final),
+    ("formato/README.md", "tabela do registro", tabela_do_registro),
     ("formato/README.md", "primeiro registro", primeiro_registro),
+    ("formato/README.md", "estado final", estado_final),
     ("formato/README.md", "listagem do leitor em Python", listagem_do_leitor),
 ]
+# Cada documento, refeito na memória; só gravado se todas as cópias se
+# fizeram e nada mais falhou.
+novos = {}
 refeitas = []
 for documento, nome, faz in copias_da_execucao:
-    texto = le(documento)
+    texto = novos.get(documento) or le(documento)
     marca = re.compile(rf"(<!-- cópia da execução: {re.escape(nome)} -->\n)(.*?)(<!-- fim -->)", re.S)
     achada = marca.search(texto)
     if not achada:
@@ -140,21 +178,21 @@ for documento, nome, faz in copias_da_execucao:
         achada.group(2).splitlines(keepends=True), feita.splitlines(keepends=True),
         f"antes/{documento} ({nome})", f"{documento} ({nome})")).rstrip("\n")
     if refaz:
-        texto = texto[:achada.start(2)] + feita + texto[achada.end(2):]
-        with open(f"{raiz}/{documento}", "w", encoding="utf-8") as arquivo:
-            arquivo.write(texto)
+        novos[documento] = texto[:achada.start(2)] + feita + texto[achada.end(2):]
         print(diferenca)
         refeitas.append(f"{documento} ({nome})")
         continue
     falhas.append(f"{documento}: a cópia \"{nome}\" não é a da execução; {REFAZ} a refaz:\n"
                   + diferenca)
 
+if falhas:
+    sys.exit("cópias que não batem com o programa" + (", nada foi refeito" if refaz else "")
+             + ":\n" + "\n".join(falhas))
 if refaz:
-    if falhas:
-        sys.exit("\n".join(falhas))
+    for documento, texto in novos.items():
+        with open(f"{raiz}/{documento}", "w", encoding="utf-8") as arquivo:
+            arquivo.write(texto)
     # O código 3 diz a quem chama que algum documento mudou.
     sys.exit(3 if refeitas else 0)
-if falhas:
-    sys.exit("cópias que não batem com o programa:\n" + "\n".join(falhas))
-print(f"ok: {len(mensagens)} mensagens, o aviso de espera, os {len(registro)} campos do registro "
-      f"e as {len(copias_da_execucao)} cópias da execução iguais em todas as cópias")
+print(f"ok: {len(mensagens)} mensagens, o aviso de espera e as {len(copias_da_execucao)} cópias "
+      f"da execução e do formato iguais em todas as cópias")

@@ -8,6 +8,9 @@
 #   -DLANCADOR=  o lançador dos testes do Windows (tests/ajudantes/lancador.cpp)
 #   -DDIRETORIO= onde rodar          -DESPERADO= diretório dos arquivos esperados
 #   -DQUEBRA=    LF ou CRLF: como o console da plataforma quebra as linhas
+#   -DPYTHON=    o Python, que lê da descrição do formato os campos de uma
+#                diferença no arquivo (sem ele, a diferença sai sem o campo)
+#   -DDESCRICAO= tests/descricao.py    -DFORMATO= formato/funcionario.ksy
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -137,21 +140,46 @@ function(primeira_diferenca atual esperado bytes_atuais bytes_esperados variavel
         set(${variavel} "tem ${na} bytes, o esperado ${ne}, iguais nos ${byte} primeiros" PARENT_SCOPE)
         return()
     endif()
-    math(EXPR registro "${byte} / 88")
-    math(EXPR no_registro "${byte} % 88")
-    #      campo início largura
-    foreach(campo codigo:0:4 nome:4:50 cpf:54:15 data_nascimento:69:11 salario:80:8)
-        string(REPLACE ":" ";" campo "${campo}")
-        list(GET campo 0 nome)
-        list(GET campo 1 inicio)
-        list(GET campo 2 largura)
-        math(EXPR fim "${inicio} + ${largura}")
-        if(no_registro GREATER_EQUAL inicio AND no_registro LESS fim)
-            break()
+    # O tamanho de um registro: o do arquivo esperado pelos registros da
+    # última listagem da saída esperada.
+    string(FIND "${saida_completa}" "Lendo funcionários do arquivo..." ultima REVERSE)
+    string(SUBSTRING "${saida_completa}" ${ultima} -1 listagem)
+    string(REGEX MATCHALL "\nFuncionario de código " blocos "${listagem}")
+    list(LENGTH blocos registros)
+    math(EXPR tamanho "${ne} / ${registros}")
+    math(EXPR registro "${byte} / ${tamanho}")
+    math(EXPR no_registro "${byte} % ${tamanho}")
+    # O campo, da descrição do formato.
+    set(nome "")
+    set(inicio 0)
+    set(largura ${tamanho})
+    if(PYTHON)
+        execute_process(COMMAND "${PYTHON}" "${DESCRICAO}" "${FORMATO}" OUTPUT_VARIABLE campos
+            RESULT_VARIABLE lidos)
+        if(NOT lidos EQUAL 0)
+            set(campos "")
         endif()
-    endforeach()
-    math(EXPR inicio "${registro} * 88 + ${inicio}")
+        string(REPLACE "\n" ";" campos "${campos}")
+        foreach(campo IN LISTS campos)
+            string(REPLACE " " ";" campo "${campo}")
+            list(GET campo 0 nome_do_campo)
+            list(GET campo 1 de)
+            list(GET campo 2 n)
+            math(EXPR fim "${de} + ${n}")
+            if(no_registro GREATER_EQUAL de AND no_registro LESS fim)
+                set(nome ${nome_do_campo})
+                set(inicio ${de})
+                set(largura ${n})
+                break()
+            endif()
+        endforeach()
+    endif()
+    math(EXPR inicio "${registro} * ${tamanho} + ${inicio}")
     math(EXPR fim "${inicio} + ${largura} - 1")
+    if(nome STREQUAL "")
+        set(${variavel} "difere no byte ${byte}: registro ${registro} (bytes ${inicio} a ${fim})" PARENT_SCOPE)
+        return()
+    endif()
     valor_do_campo("${esperado}" "${bytes_esperados}" ${nome} ${inicio} ${largura} valor_esperado)
     valor_do_campo("${atual}" "${bytes_atuais}" ${nome} ${inicio} ${largura} valor_atual)
     set(${variavel} "difere no byte ${byte}: registro ${registro}, campo ${nome} (bytes ${inicio} a ${fim}): esperado ${valor_esperado}, achado ${valor_atual}" PARENT_SCOPE)
@@ -160,6 +188,11 @@ endfunction()
 # Compara byte a byte; a diferença de um texto vem como diff -u, a de um
 # funcionario.dat, pelo registro e campo.
 function(compara atual esperado nome)
+    if(NOT EXISTS "${atual}")
+        set(falhas ${falhas} "${nome} não existe: ${atual}" PARENT_SCOPE)
+        set(faltou ON PARENT_SCOPE)
+        return()
+    endif()
     file(READ "${atual}" bytes_atuais HEX)
     file(READ "${esperado}" bytes_esperados HEX)
     if(bytes_atuais STREQUAL bytes_esperados)
@@ -191,7 +224,10 @@ if(falhas)
     if(erros)
         list(APPEND falhas "erro padrão:\n${erros}")
     endif()
-    list(APPEND falhas "${refaz}")
+    # Um arquivo que falta é uma falha do programa, não um esperado velho.
+    if(NOT faltou)
+        list(APPEND falhas "${refaz}")
+    endif()
     list(JOIN falhas "\n" mensagem)
     # O texto como está, sem a formatação de um erro do CMake, que mexeria
     # nas linhas da diferença.

@@ -7,11 +7,16 @@ Uso: python3 leitor_python.py LISTA.PY FUNCIONARIO.DAT
 """
 import os
 import re
-import struct
 import subprocess
 import sys
 import tempfile
 from pathlib import Path
+
+import descricao
+
+CAMPOS = descricao.campos(Path(__file__).parent.parent / "formato" / "funcionario.ksy")
+TAMANHO = descricao.tamanho(CAMPOS)
+NOME = next(campo for campo in CAMPOS if campo.nome == "nome")
 
 
 def lista(leitor, dados, codigo=0):
@@ -22,18 +27,25 @@ def lista(leitor, dados, codigo=0):
     return resultado.stdout.decode("utf-8")
 
 
+def texto_de(registros, campo):
+    """O texto do campo no primeiro registro, sem o byte zero e o que vem
+    depois."""
+    return registros[campo.inicio:campo.fim].split(b"\0", 1)[0]
+
+
 def main():
     leitor, dados = Path(sys.argv[1]), Path(sys.argv[2])
     bytes_ = dados.read_bytes()
     inteira = lista(leitor, dados)
-    assert len(inteira.splitlines()) == len(bytes_) // 88 + 1, inteira
+    assert len(inteira.splitlines()) == len(bytes_) // TAMANHO + 1, inteira
 
     with tempfile.TemporaryDirectory() as rascunho:
         #   arquivo | o que se acrescenta aos registros | a linha que o aponta
-        nome_sem_zero = bytearray(bytes_[:88])
-        nome_sem_zero[4:54] = b"N" * 50
+        nome_sem_zero = bytearray(bytes_[:TAMANHO])
+        nome_sem_zero[NOME.inicio:NOME.fim] = b"N" * NOME.largura
+        parcial = TAMANHO // 2
         for nome, acrescimo, linha in [
-            ("parcial.dat", bytes_[:40], f"{len(bytes_)} registro parcial: 40 de 88 bytes"),
+            ("parcial.dat", bytes_[:parcial], f"{len(bytes_)} registro parcial: {parcial} de {TAMANHO} bytes"),
             ("sem_zero.dat", bytes(nome_sem_zero), f"{len(bytes_)} campo nome sem byte zero"),
         ]:
             arquivo = Path(rascunho, nome)
@@ -41,18 +53,23 @@ def main():
             saida = lista(leitor, arquivo, codigo=1)
             assert saida.endswith(linha + "\n"), saida
         # O nome sem byte zero aparece até o fim do campo, nem um byte além.
-        assert re.search(r" N{50} ", saida), saida
+        assert re.search(rf" N{{{NOME.largura}}} ", saida), saida
 
         longo = Path(rascunho, "longo.dat")
         nome = "Maria Aparecida dos Santos Conceição".encode("utf-8")
-        registro = struct.pack("<i50s15s11sd", 8, nome, b"888.888.888-88", b"08/08/1980", 12.5)
+        # Os textos do primeiro registro, com outro código, outro salário e
+        # um nome mais longo.
+        trocas = {"codigo": 8, "nome": nome, "salario": 12.5}
+        registro = descricao.imagem(CAMPOS, [trocas.get(campo.nome) or texto_de(bytes_, campo)
+                                             for campo in CAMPOS])
         longo.write_bytes(bytes_ + registro)
         linhas = lista(leitor, longo).splitlines()
         coluna_do_cpf = linhas[0].index("cpf")
         for linha in linhas[1:]:
             cpf = re.search(r"\d{3}\.\d{3}\.\d{3}-\d{2}", linha)
             assert cpf.start() == coluna_do_cpf, "colunas desalinhadas:\n" + "\n".join(linhas)
-        assert "Maria Aparecida dos Santos Conceição 888.888.888-88" in linhas[-1], linhas[-1]
+        seguinte = CAMPOS[CAMPOS.index(NOME) + 1]
+        assert f"Maria Aparecida dos Santos Conceição {texto_de(bytes_, seguinte).decode()}" in linhas[-1], linhas[-1]
     print("ok: registro parcial, campo sem byte zero e nome longo")
 
 

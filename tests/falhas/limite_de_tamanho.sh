@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Um limite de tamanho de arquivo (prlimit --fsize), com SIGXFSZ na ação
 # padrão, que para a escrita no primeiro registro, no meio dos cinco
-# primeiros, logo depois deles e no meio do sexto. Uma escrita cortada no
-# meio de um registro (a do sexto volta 60 com o limite de 500) não deixa o
-# pedaço no arquivo: ele volta ao último registro inteiro.
+# primeiros, logo depois deles, no meio do sexto e um byte antes do fim.
+# Uma escrita cortada no meio de um registro (a do sexto, com o limite a
+# dois terços dele) não deixa o pedaço no arquivo: ele volta ao último
+# registro inteiro.
 #
 # Uso: limite_de_tamanho.sh PROGRAMA DIRETORIO_ESPERADO
 set -u
@@ -18,7 +19,11 @@ limitado() {
     [ "$(tamanho "$execucao/funcionario.dat")" -le "$1" ] || reprova "arquivo além do limite $1"
 }
 
-for limite in 0 60 89 100 300 440 441 470 500 527; do
+# Os limites, do tamanho de um registro (r), do arquivo depois dos cinco
+# primeiros (c) e do final (f).
+r=$tamanho_do_registro c=$(tamanho "$cinco") f=$tamanho_final
+for limite in 0 $((r * 2 / 3)) $((r + 1)) $((r + 12)) $((3 * r + 36)) "$c" $((c + 1)) $((c + r / 3)) \
+    $((c + r * 2 / 3)) $((f - 1)); do
     verifica "limite de $limite bytes" limitado "$limite"
 done
 fim_do_caso

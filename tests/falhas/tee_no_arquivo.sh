@@ -17,7 +17,7 @@ tee_a() {
     status=$?
     confere_status 0
     cmp -s "$saida" "$saida_completa" || reprova "a saída difere da execução normal"
-    cmp -s -n 528 "$execucao/funcionario.dat" "$dados_finais" || reprova "os registros diferem dos esperados"
+    cmp -s -n "$tamanho_final" "$execucao/funcionario.dat" "$dados_finais" || reprova "os registros diferem dos esperados"
 }
 
 verifica "| tee -a funcionario.dat, sem buffer" tee_a

@@ -22,6 +22,10 @@ LIB_EXECUCAO=1
 # Os tamanhos dos textos em bytes, não em caracteres.
 export LC_ALL=C
 
+# A descrição do formato e o seu leitor, de onde vêm os campos do registro.
+formato=$(dirname "${BASH_SOURCE[0]}")/../../formato/funcionario.ksy
+descricao=$(dirname "${BASH_SOURCE[0]}")/../descricao.py
+
 pula() {
     echo "pulado${caso:+ ($caso)}: $*"
     exit 77
@@ -32,6 +36,8 @@ reprova() {
 }
 
 tamanho() { stat -c %s "$1"; }
+
+refaz="se a mudança é de propósito, scripts/refaz_esperado.sh refaz os esperados e as cópias nos documentos"
 
 prepara() {
     local origem=$1 esperado=$2
@@ -49,13 +55,19 @@ prepara() {
     erros=$trabalho/erros
     saida_completa=$esperado/saida.txt
     dados_finais=$esperado/funcionario.dat
-    # Os estados pelos quais o arquivo passa: cinco registros; seis; o quarto
-    # trocado (o final).
+    # O tamanho de um registro: o do arquivo final pelos registros da última
+    # listagem. Os estados pelos quais o arquivo passa: os cinco primeiros
+    # registros; depois, os acrescentados no fim (sem_troca); o final, com o
+    # quarto trocado.
     cinco=$esperado/cinco_registros.dat
-    seis=$trabalho/seis.dat
-    cat "$cinco" >"$seis"
-    tail -c 88 "$dados_finais" >>"$seis"
-    tamanho_de_seis=$(tamanho "$seis")
+    registros_finais=$(awk '/Lendo funcionários do arquivo\.\.\./ { n = 0 }
+                            /^Funcionario de código / { n++ } END { print n }' "$saida_completa")
+    tamanho_final=$(tamanho "$dados_finais")
+    ((registros_finais > 0 && tamanho_final % registros_finais == 0)) ||
+        reprova "$esperado: $tamanho_final bytes em funcionario.dat não são os $registros_finais registros da última listagem de saida.txt; $refaz"
+    tamanho_do_registro=$((tamanho_final / registros_finais))
+    sem_troca=$trabalho/sem_troca.dat
+    { cat "$cinco" && tail -c +$(($(tamanho "$cinco") + 1)) "$dados_finais"; } >"$sem_troca"
     paradas=" $(paradas_em "$saida_completa" | tr '\n' ' ')"
     le_texto texto_completo "$saida_completa"
 }
@@ -129,30 +141,30 @@ tem_texto() {
     [ "$texto" = "$2" ]
 }
 
-refaz="se a mudança é de propósito, scripts/refaz_esperado.sh refaz os esperados e as cópias nos documentos"
-
 # Como a saída $1 difere da esperada: as primeiras linhas de diff -u.
 diferenca_de_texto() {
     diff -u --label esperada --label "$(basename "$1")" "$saida_completa" "$1" | head -n 40
 }
 
 # Onde o funcionario.dat $1 difere do esperado $2: o primeiro byte, o
-# registro e o campo, e os bytes do campo nos dois.
+# registro e o campo (da descrição do formato, se o Python a lê), e os bytes
+# do campo nos dois.
 diferenca_de_dados() {
-    local byte registro campo inicio largura
+    local byte registro campo= inicio=0 largura=$tamanho_do_registro nome de n
     byte=$(cmp -l "$1" "$2" 2>/dev/null | awk '{ print $1; exit }')
     if [ -z "$byte" ]; then
         echo "tem $(tamanho "$1") bytes, o esperado $(tamanho "$2"), iguais até o fim do menor"
         return
     fi
-    byte=$((byte - 1)) registro=$((byte / 88))
-    #          campo início largura
-    for campo in codigo:0:4 nome:4:50 cpf:54:15 data_nascimento:69:11 salario:80:8; do
-        IFS=: read -r campo inicio largura <<<"$campo"
-        ((byte % 88 < inicio + largura)) && break
-    done
-    inicio=$((registro * 88 + inicio))
-    echo "difere no byte $byte: registro $registro, campo $campo (bytes $inicio a $((inicio + largura - 1))):" \
+    byte=$((byte - 1)) registro=$((byte / tamanho_do_registro))
+    while read -r nome de n; do
+        if ((byte % tamanho_do_registro < de + n)); then
+            campo=", campo $nome" inicio=$de largura=$n
+            break
+        fi
+    done < <(python3 "$descricao" "$formato" 2>/dev/null)
+    inicio=$((registro * tamanho_do_registro + inicio))
+    echo "difere no byte $byte: registro $registro$campo (bytes $inicio a $((inicio + largura - 1))):" \
         "esperado $(bytes_de "$2" "$inicio" "$largura"), achado $(bytes_de "$1" "$inicio" "$largura")"
 }
 
@@ -172,27 +184,28 @@ confere_completa() {
 }
 
 confere_dados_completos() {
+    [ -e "$execucao/funcionario.dat" ] || reprova "funcionario.dat não existe"
     cmp -s "$execucao/funcionario.dat" "$dados_finais" ||
         reprova "funcionario.dat $(diferenca_de_dados "$execucao/funcionario.dat" "$dados_finais"); $refaz"
 }
 
 # O arquivo tem só registros inteiros, cada um dos que a execução põe
-# naquela posição: nenhum pedaço de registro no fim, nem além de seis.
+# naquela posição: nenhum pedaço de registro no fim, nem além do final.
 confere_dados_parciais() {
     local dados=$execucao/funcionario.dat total ruim
     [ -f "$dados" ] || reprova "funcionario.dat não existe"
     total=$(tamanho "$dados")
-    ((total % 88 == 0)) || reprova "funcionario.dat termina num pedaço de registro ($total bytes)"
-    ((total <= tamanho_de_seis)) || reprova "funcionario.dat maior que seis registros"
+    ((total % tamanho_do_registro == 0)) || reprova "funcionario.dat termina num pedaço de registro ($total bytes)"
+    ((total <= tamanho_final)) || reprova "funcionario.dat maior que o da execução normal ($total bytes)"
     # O comum: um começo de um dos dois estados.
-    cmp -s -n "$total" "$dados" "$seis" && return
+    cmp -s -n "$total" "$dados" "$sem_troca" && return
     cmp -s -n "$total" "$dados" "$dados_finais" && return
     # Senão, os registros em que ele difere de cada estado (cmp -l dá cada
     # byte que difere, contado de 1); um registro que difere dos dois não é
     # um dos gravados.
-    ruim=$(awk 'FILENAME == ARGV[1] { um[int(($1 - 1) / 88)] = 1; next }
-                int(($1 - 1) / 88) in um { print int(($1 - 1) / 88); exit }' \
-        <(cmp -l -n "$total" "$dados" "$seis" 2>/dev/null) \
+    ruim=$(awk -v r="$tamanho_do_registro" 'FILENAME == ARGV[1] { um[int(($1 - 1) / r)] = 1; next }
+                int(($1 - 1) / r) in um { print int(($1 - 1) / r); exit }' \
+        <(cmp -l -n "$total" "$dados" "$sem_troca" 2>/dev/null) \
         <(cmp -l -n "$total" "$dados" "$dados_finais" 2>/dev/null))
     [ -z "$ruim" ] || reprova "o registro $ruim de funcionario.dat não é um dos gravados"
 }
