@@ -4,12 +4,12 @@
 // --execucao SAIDA.TXT, compara também os registros, campo a campo, com os
 // que o programa mostrou na última listagem dessa saída, lidos por ele
 // mesmo: dois leitores independentes dos mesmos bytes. E confere, calado,
-// que a descrição aceita o nome mais longo que cabe e recusa um registro
+// que a descrição aceita o texto mais longo que cabe e recusa um registro
 // parcial no fim e um campo de texto sem o byte zero final. Um arquivo que
 // não confere termina com uma linha que diz o quê, e o código 1.
 //
 //   node formato/confere.js FUNCIONARIO.DAT [--execucao SAIDA.TXT]
-//                                            (depois de npm ci em formato/)
+//       (com os pacotes do npm em build/npm: tests/pacotes_do_formato.sh)
 'use strict';
 
 const fs = require('node:fs');
@@ -46,7 +46,7 @@ function mesmoRegistro(lido, mostrado) {
 async function geraLeitor() {
   const gerados = await compila('javascript');
   const modulo = { exports: {} };
-  new Function('module', 'exports', 'require', gerados['Funcionario.js'])(modulo, modulo.exports, require);
+  new Function('module', 'exports', 'require', gerados['Funcionario.js'])(modulo, modulo.exports, pacote);
   return modulo.exports.Funcionario;
 }
 

@@ -6,13 +6,18 @@
 const fs = require('node:fs');
 const path = require('node:path');
 
+// Onde estão os pacotes do npm: em build/npm, fora das fontes, onde o
+// comando de testes os instala (ou no diretório de PACOTES_DO_FORMATO).
+const pacotes = process.env.PACOTES_DO_FORMATO || path.join(__dirname, '..', 'build', 'npm');
+
 // Um pacote do npm; sem ele instalado, quem o pede fica como pulado
 // (código 77).
 function pacote(nome) {
   try {
-    return require(nome);
+    return require(require.resolve(nome, { paths: [pacotes] }));
   } catch (erro) {
-    console.log(`pulado: faltam os pacotes do npm (npm ci --prefix formato): ${erro.message.split('\n')[0]}`);
+    console.log(`pulado: faltam os pacotes do npm em ${pacotes} ` +
+      `(bash tests/pacotes_do_formato.sh formato build/npm os instala): ${erro.message.split('\n')[0]}`);
     return process.exit(77);
   }
 }

@@ -3,7 +3,8 @@
 // galeria de formatos do Kaitai os mostra. scripts/desenha_formato.sh o
 // passa ao dot para fazer funcionario.svg.
 //
-//   node formato/desenha.js        (depois de npm ci em formato/)
+//   node formato/desenha.js
+//       (com os pacotes do npm em build/npm: tests/pacotes_do_formato.sh)
 'use strict';
 
 const { compila, primeiraLinha } = require('./descricao');

@@ -88,7 +88,7 @@ PY
 # seguintes usam só o cache do npm e pulam o teste em segundos, sem tentar de
 # novo.
 npm_uma_vez() {
-    if ! bash tests/pacotes_do_formato.sh formato; then
+    if ! bash tests/pacotes_do_formato.sh formato build/npm; then
         export npm_config_offline=true
         resumo+=("npm: o registro não instalou os pacotes do formato; formato.kaitai fica pulado")
     fi
