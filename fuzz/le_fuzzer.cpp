@@ -1,6 +1,6 @@
 // Alvo do libFuzzer: um arquivo de dados de conteúdo qualquer é lido com le
 // até não haver registro; cada registro é impresso e regravado. Confere que
-// cada registro veio de 88 bytes inteiros do arquivo, que salva grava de
+// cada registro veio de tamanho() bytes inteiros do arquivo, que salva grava de
 // volta exatamente esses bytes e que imprime mostra cada campo de texto só
 // até o primeiro byte zero ou até o fim do campo.
 #include <cstddef>

@@ -12,14 +12,17 @@
 # programa compila, e desfeita pelo alvo desinstala), pacote (o
 # .deb: lintian, desempacotado e rodado), gcc, clang, x86-32, s390x,
 # windows-32, windows-64 (cada plataforma, sob emulador quando é preciso), zip
-# (o do Windows, sob o Wine), sanitizadores, analise, fuzz e bench. Antes de
+# (o do Windows, sob o Wine), sanitizadores, analise, fuzz, bench e mudancas
+# (as mudanças de um aprendiz no registro e na execução, cada uma numa
+# cópia da árvore, refeita por scripts/refaz_esperado.sh e testada). Antes de
 # começar, confere que tudo de scripts/pacotes.txt está instalado; o .ci/run
 # o instala.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 raiz=$PWD
 
-todas=(testes instalacao pacote gcc clang x86-32 s390x windows-32 windows-64 zip sanitizadores analise fuzz bench)
+todas=(testes instalacao pacote gcc clang x86-32 s390x windows-32 windows-64 zip sanitizadores analise fuzz bench
+    mudancas)
 partes=("${todas[@]}")
 if [ "${1:-}" = --sem ]; then
     shift
@@ -160,6 +163,47 @@ zip() {
     echo "zip desempacotado e rodado: saída e arquivo exatos"
 }
 
+# Uma cópia da árvore de fontes (o que o git tem e o que ainda não tem), com
+# a mudança $1 de scripts/muda_o_registro.py, em $copia; os pacotes do npm
+# já instalados vão junto, para o registro do npm não ser consultado de
+# novo.
+copia_com() {
+    copia=$rascunho/$1
+    mkdir -p "$copia/build"
+    git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$copia"
+    [ ! -d build/npm ] || cp -r build/npm "$copia/build/"
+    python3 scripts/muda_o_registro.py "$1" "$copia"
+    (cd "$copia" && clang-format -i src/*.h src/*.cpp tests/*.cpp && git init -q && git add -A &&
+        git -c user.name=mudanca -c user.email=mudanca@localhost commit -q -m "$1")
+}
+
+# Cada mudança de "Mudar o registro" (CONTRIBUTING.md): editados só os
+# arquivos que ela diz, um refaz deixa o comando de testes passando, e os
+# documentos dizem o registro novo. E um refaz com o leitor em Python
+# esquecido recusa, sem mudar nada.
+mudancas() {
+    local mudanca
+    for mudanca in nome_60 cargo setimo; do
+        copia_com "$mudanca"
+        (cd "$copia" && scripts/refaz_esperado.sh >/dev/null && cmake --workflow --preset testes >saida_dos_testes 2>&1) ||
+            { tail -n 40 "$copia/saida_dos_testes" 2>/dev/null; echo "mudança $mudanca: não ficou verde" >&2; return 1; }
+        echo "mudança $mudanca: refeita e verde"
+    done
+    copia=$rascunho/nome_60
+    grep -q -F '| 4 | 60 | `nome` |' "$copia/README.md" && grep -q -F '| 4 | 60 | `nome` |' "$copia/formato/README.md" ||
+        { echo "nome_60: a tabela do registro nos documentos não diz 60" >&2; return 1; }
+    ! grep -n -w 88 "$copia/README.md" "$copia/formato/README.md" || { echo "nome_60: os documentos ainda dizem 88" >&2; return 1; }
+    copia_com nome_60_sem_leitor
+    if (cd "$copia" && scripts/refaz_esperado.sh >saida_do_refaz 2>&1); then
+        echo "nome_60_sem_leitor: o refaz passou sem o leitor em Python" >&2
+        return 1
+    fi
+    grep -q 'formato/lista.py' "$copia/saida_do_refaz" || { cat "$copia/saida_do_refaz"; return 1; }
+    [ -z "$(cd "$copia" && git status --porcelain | grep -v saida_do_refaz)" ] ||
+        { echo "nome_60_sem_leitor: o refaz que recusou mudou a árvore" >&2; return 1; }
+    echo "mudança nome_60_sem_leitor: recusada pelo refaz, árvore intacta"
+}
+
 for parte in "${partes[@]}"; do
     etapa "$parte"
     inicio=$SECONDS
@@ -180,6 +224,7 @@ for parte in "${partes[@]}"; do
     analise) scripts/analise.sh ;;
     fuzz) scripts/fuzz.sh 60 ;;
     bench) bench/roda.sh --breve ;;
+    mudancas) mudancas ;;
     esac
     resumo+=("$parte: ok em $((SECONDS - inicio)) s${detalhe:+; $detalhe}")
     detalhe=

@@ -145,7 +145,7 @@ def listagem_do_leitor():
                  for k, valores in enumerate(ultima_listagem)]
     if resultado.returncode != 0 or [linha.split() for linha in linhas[1:]] != esperadas:
         sys.exit(f"formato/lista.py não lê tests/esperado/funcionario.dat como o programa o mostrou "
-                 f"na última listagem de saida.txt (o struct REGISTRO dele está como o formato?); "
+                 f"na última listagem de saida.txt (a tabela CAMPOS dele está como o formato?); "
                  f"nada foi refeito:\n" + "\n".join(linhas) + resultado.stderr.decode("utf-8"))
     return bloco_de_texto("\n".join(linhas) + "\n")
 

@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""As mudanças que um aprendiz faz no registro e na execução, aplicadas a uma
+cópia da árvore, cada uma editando só o que CONTRIBUTING.md ("Mudar o
+registro") diz que se edita à mão; scripts/verifica.sh (parte mudancas)
+refaz então a cópia com scripts/refaz_esperado.sh e roda nela o comando de
+testes.
+
+Uso: muda_o_registro.py MUDANÇA RAIZ
+  nome_60            o nome com 60 bytes em vez de 50
+  nome_60_sem_leitor o mesmo, esquecendo o struct de formato/lista.py
+                     (o refaz tem de recusar, sem mudar nada)
+  cargo              um campo novo, cargo, de 30 bytes, depois da data
+  setimo             um sétimo funcionário, acrescentado depois do sexto
+"""
+import re
+import sys
+from pathlib import Path
+
+mudanca, raiz = sys.argv[1], Path(sys.argv[2])
+
+
+def troca(caminho, antes, depois, vezes=1):
+    """Troca um trecho exato; falha se ele não está lá tantas vezes: o
+    código mudou, e esta mudança precisa acompanhá-lo."""
+    arquivo = raiz / caminho
+    texto = arquivo.read_text(encoding="utf-8")
+    achados = texto.count(antes)
+    if achados != vezes:
+        sys.exit(f"{caminho}: {achados} vezes, em vez de {vezes}, o trecho\n{antes}")
+    arquivo.write_text(texto.replace(antes, depois), encoding="utf-8")
+
+
+def nome_60(com_leitor=True):
+    troca("src/funcionario.h", "char nome[50];", "char nome[60];")
+    troca("formato/funcionario.ksy", "      - id: nome\n        type: texto\n        size: 50\n",
+          "      - id: nome\n        type: texto\n        size: 60\n")
+    troca("tests/funcionario_test.cpp", 'texto("Lia", 50)', 'texto("Lia", 60)')
+    if com_leitor:
+        troca("formato/lista.py", '("nome", "50s")', '("nome", "60s")')
+
+
+def cargo():
+    troca("src/funcionario.h", "    char data_nascimento[11];\n",
+          "    char data_nascimento[11];\n    char cargo[30];\n")
+    troca("src/funcionario.h", 'inline constexpr Campo salario{"salario", data_nascimento.fim(),',
+          'inline constexpr Campo cargo{"cargo", data_nascimento.fim(), sizeof(Funcionario::cargo)};\n'
+          'inline constexpr Campo salario{"salario", cargo.fim(),')
+    troca("src/funcionario.h", "campo::data_nascimento,", "campo::data_nascimento, campo::cargo,")
+    troca("src/funcionario.h", "const char* data_nascimento, double salario);",
+          'const char* data_nascimento, double salario,\n'
+          '                                         const char* cargo = "");')
+    troca("src/funcionario.cpp", "const char* data_nascimento, double salario) {",
+          "const char* data_nascimento, double salario, const char* cargo) {")
+    troca("src/funcionario.cpp", "    copia_texto(registro->data_nascimento, data_nascimento);\n",
+          "    copia_texto(registro->data_nascimento, data_nascimento);\n"
+          "    copia_texto(registro->cargo, cargo);\n")
+    troca("src/funcionario.cpp", "    codifica_inteiro(mesmos_bits<std::uint64_t>(registro.salario)",
+          "    std::memcpy(&imagem[campo::cargo.inicio], registro.cargo, sizeof registro.cargo);\n"
+          "    codifica_inteiro(mesmos_bits<std::uint64_t>(registro.salario)")
+    troca("src/funcionario.cpp", "    registro.salario =\n",
+          "    std::memcpy(registro.cargo, &imagem[campo::cargo.inicio], sizeof registro.cargo);\n"
+          "    registro.salario =\n")
+    troca("src/funcionario.cpp", "    if (std::isfinite(registro.salario)) {",
+          '    std::fprintf(saida, "\\nCargo: %.*s", precisao(registro.cargo), registro.cargo);\n'
+          "    if (std::isfinite(registro.salario)) {")
+    troca("formato/funcionario.ksy", "      - id: salario\n",
+          "      - id: cargo\n        type: texto\n        size: 30\n        doc: como `nome`\n"
+          "      - id: salario\n")
+    troca("formato/lista.py", '("nascimento", "11s"),', '("nascimento", "11s"), ("cargo", "30s"),')
+    # Os bytes e os blocos conhecidos do teste do módulo: o cargo vazio.
+    troca("tests/funcionario_test.cpp", '    texto("01/01/1980", 11),\n',
+          '    texto("01/01/1980", 11),\n    texto("", 30),\n')
+    teste = raiz / "tests/funcionario_test.cpp"
+    texto = teste.read_text(encoding="utf-8")
+    teste.write_text(re.sub(r'\\nSalário: ', r"\\nCargo: \\nSalário: ", texto), encoding="utf-8")
+    # Os dados da execução, com o cargo de cada um.
+    troca("src/main.cpp", "    double salario;\n};", "    double salario;\n    const char* cargo;\n};")
+    for salario, cargo_ in [("3000.0", "Gerente"), ("500.0", "Estagiário"), ("1000.0", "Analista"),
+                            ("1500.0", "Analista"), ("900.0", "Secretária"), ("2500.0", "Contadora"),
+                            ("5000.0", "Diretora")]:
+        troca("src/main.cpp", f", {salario}}}", f', {salario}, "{cargo_}"}}')
+    troca("src/main.cpp", "                       valores.salario),",
+          "                       valores.salario, valores.cargo),")
+
+
+def setimo():
+    troca("src/main.cpp", "constexpr Valores substituto =",
+          'constexpr Valores outro_adicional = {8, "Joana", "888.888.888-88", "08/08/1985", 3200.0};\n'
+          "constexpr Valores substituto =")
+    troca("src/main.cpp", "}  // namespace\n",
+          "void adiciona_outro_funcionario(std::FILE* arquivo) {\n"
+          '    std::fputs("\\n\\nAdicionando funcionário no final do arquivo...\\n\\n", stdout);\n'
+          "    posiciona(arquivo, fim_dos_iniciais + 1);\n"
+          "    salva_valores(outro_adicional, arquivo);\n"
+          "    mostra(arquivo, fim_dos_iniciais + 1);\n"
+          "}\n\n}  // namespace\n")
+    troca("src/main.cpp", "    le_funcionarios(arquivo, fim_dos_iniciais + 1);\n",
+          "    adiciona_outro_funcionario(arquivo);\n"
+          "    le_funcionarios(arquivo, fim_dos_iniciais + 2);\n")
+
+
+{"nome_60": nome_60, "nome_60_sem_leitor": lambda: nome_60(com_leitor=False),
+ "cargo": cargo, "setimo": setimo}[mudanca]()
+print(f"{mudanca}: aplicada em {raiz}")
