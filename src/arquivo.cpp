@@ -1,5 +1,7 @@
 #include "arquivo.h"
 
+#include "console.h"
+
 namespace arquivo_de_dados {
 
 namespace {
@@ -17,10 +19,6 @@ void antes_de_esperar(Aviso& aviso) {
     }
 }
 
-bool mesmo_arquivo(const sistema::Identidade& um, const sistema::Identidade& outro) {
-    return um.volume == outro.volume && um.indice == outro.indice;
-}
-
 // O nome leva agora a outro arquivo que o que olha viu, ou a nada, ou a algo
 // onde não havia nada? Sem poder olhar de novo, não se sabe: não mudou.
 bool nome_mudou(const sistema::Olhar& olhar, const char* nome) {
@@ -28,7 +26,7 @@ bool nome_mudou(const sistema::Olhar& olhar, const char* nome) {
     switch (sistema::identifica(nome, agora)) {
         case sistema::Consulta::achado:
             return olhar.consulta != sistema::Consulta::achado ||
-                   !mesmo_arquivo(agora, olhar.identidade);
+                   !sistema::mesmo_arquivo(agora, olhar.identidade);
         case sistema::Consulta::ausente:
             return olhar.consulta == sistema::Consulta::achado;
         case sistema::Consulta::falhou:
@@ -37,34 +35,9 @@ bool nome_mudou(const sistema::Olhar& olhar, const char* nome) {
     return false;
 }
 
-// Quais fluxos do console levam ao arquivo. Um fluxo que não se pôde
-// identificar conta como se levasse, pois na dúvida nada vai para ele; nesse
-// caso o resultado é falso.
-bool identifica_console(const sistema::Identidade& dados, sistema::Fluxos& no_arquivo) {
-    bool identificados = true;
-    no_arquivo = {};
-    for (const sistema::Fluxo fluxo : sistema::fluxos_do_console) {
-        sistema::Identidade identidade{};
-        switch (sistema::identifica(fluxo, identidade)) {
-            case sistema::Consulta::achado:
-                if (mesmo_arquivo(identidade, dados)) {
-                    no_arquivo = sistema::com(no_arquivo, fluxo);
-                }
-                break;
-            case sistema::Consulta::ausente:
-                break;
-            case sistema::Consulta::falhou:
-                identificados = false;
-                no_arquivo = sistema::com(no_arquivo, fluxo);
-                break;
-        }
-    }
-    return identificados;
-}
-
 // Passo 1: o que o nome leva é um arquivo comum, ou nada, que a abertura
-// cria; no_arquivo diz quais fluxos do console levam a ele.
-Passo confere_o_olhar(const sistema::Olhar& olhar, sistema::Fluxos& no_arquivo) {
+// cria; o console fica sabendo quais fluxos levam a ele.
+Passo confere_o_olhar(const sistema::Olhar& olhar) {
     switch (olhar.consulta) {
         case sistema::Consulta::ausente:
             return Passo::pronto;
@@ -73,7 +46,7 @@ Passo confere_o_olhar(const sistema::Olhar& olhar, sistema::Fluxos& no_arquivo) 
         case sistema::Consulta::achado:
             break;
     }
-    if (!identifica_console(olhar.identidade, no_arquivo)) {
+    if (!console::identifica(olhar.identidade)) {
         return Passo::falhou;
     }
     return olhar.identidade.comum ? Passo::pronto : Passo::falhou;
@@ -83,11 +56,10 @@ Passo confere_o_olhar(const sistema::Olhar& olhar, sistema::Fluxos& no_arquivo) 
 // espera por ele; mas não quando um fluxo do console leva ao arquivo, que não
 // recebe o aviso da espera. Uma abertura que falha pode ser de um nome que
 // mudou depois do olhar: outro programa criou o arquivo, ou o apagou.
-Passo abre_olhado(const sistema::Olhar& olhar, const char* nome, sistema::Fluxos no_arquivo,
-                  Aviso& aviso, int& descritor) {
+Passo abre_olhado(const sistema::Olhar& olhar, const char* nome, Aviso& aviso, int& descritor) {
     sistema::Descritor aberto =
         sistema::abre_sem_esvaziar(olhar, nome, sistema::Espera::sem_esperar);
-    if (aberto.pedido == sistema::Pedido::ocupado && sistema::algum(no_arquivo)) {
+    if (aberto.pedido == sistema::Pedido::ocupado && console::algum_no_arquivo()) {
         return Passo::console_no_arquivo;
     }
     while (aberto.pedido == sistema::Pedido::ocupado) {
@@ -106,16 +78,16 @@ Passo abre_olhado(const sistema::Olhar& olhar, const char* nome, sistema::Fluxos
 
 // Passo 3, sobre o arquivo aberto, que fica identificado em dados: é o que
 // olha viu (aberto pelo nome, pode ser outro), e nenhum fluxo do console o é.
-Passo confere(int descritor, const sistema::Olhar& olhar, sistema::Identidade& dados,
-              sistema::Fluxos& no_arquivo) {
+Passo confere(int descritor, const sistema::Olhar& olhar, sistema::Identidade& dados) {
     if (sistema::identifica(descritor, dados) != sistema::Consulta::achado ||
-        !identifica_console(dados, no_arquivo)) {
+        !console::identifica(dados)) {
         return Passo::falhou;
     }
-    if (olhar.consulta == sistema::Consulta::achado && !mesmo_arquivo(dados, olhar.identidade)) {
+    if (olhar.consulta == sistema::Consulta::achado &&
+        !sistema::mesmo_arquivo(dados, olhar.identidade)) {
         return Passo::nome_trocado;
     }
-    if (sistema::algum(no_arquivo)) {
+    if (console::algum_no_arquivo()) {
         return Passo::console_no_arquivo;
     }
     return dados.comum ? Passo::pronto : Passo::falhou;
@@ -137,7 +109,7 @@ Passo trava_sob_o_nome(int descritor, const sistema::Identidade& dados, const ch
     }
     sistema::Identidade sob_o_nome{};
     return sistema::identifica(nome, sob_o_nome) == sistema::Consulta::achado &&
-                   mesmo_arquivo(sob_o_nome, dados)
+                   sistema::mesmo_arquivo(sob_o_nome, dados)
                ? Passo::pronto
                : Passo::nome_trocado;
 }
@@ -154,15 +126,15 @@ Abertura abre(const char* nome, void (*avisa_espera)()) {
     // nome no máximo dez vezes impede que isso prenda a execução.
     for (int olhares = 0; olhares < 10; ++olhares) {
         const sistema::Olhar olhar = sistema::olha(nome);
-        sistema::Fluxos no_arquivo{};
+        console::esquece();
         sistema::Identidade dados{};
         int descritor = -1;
-        Passo passo = confere_o_olhar(olhar, no_arquivo);
+        Passo passo = confere_o_olhar(olhar);
         if (passo == Passo::pronto) {
-            passo = abre_olhado(olhar, nome, no_arquivo, aviso, descritor);
+            passo = abre_olhado(olhar, nome, aviso, descritor);
         }
         if (passo == Passo::pronto) {
-            passo = confere(descritor, olhar, dados, no_arquivo);
+            passo = confere(descritor, olhar, dados);
         }
         if (passo == Passo::pronto) {
             passo = trava_sob_o_nome(descritor, dados, nome, aviso);
@@ -172,22 +144,23 @@ Abertura abre(const char* nome, void (*avisa_espera)()) {
         std::FILE* arquivo = passo == Passo::pronto ? sistema::fluxo_de(descritor) : nullptr;
         if (arquivo != nullptr) {
             if (sistema::corta(arquivo, 0)) {
-                return {Passo::pronto, arquivo, {}};
+                return {Passo::pronto, arquivo};
             }
             std::fclose(arquivo);
-            return {Passo::falhou, nullptr, {}};
+            return {Passo::falhou, nullptr};
         }
         if (descritor != -1) {
             sistema::fecha_descritor(descritor);
         }
         if (passo == Passo::pronto) {  // o fluxo não foi criado
-            return {Passo::falhou, nullptr, no_arquivo};
+            return {Passo::falhou, nullptr};
         }
         if (passo != Passo::nome_trocado) {
-            return {passo, nullptr, no_arquivo};
+            return {passo, nullptr};
         }
     }
-    return {Passo::nome_trocado, nullptr, {}};
+    console::esquece();
+    return {Passo::nome_trocado, nullptr};
 }
 
 void apara(std::FILE* arquivo, int unidade) {

@@ -21,13 +21,12 @@ enum class Passo {
     console_no_arquivo,
 };
 
+// Os fluxos do console que levam ao próprio arquivo de dados (ou que não se
+// pôde identificar), também quando a abertura falhou, ficam no console
+// (console.h), que nada escreve neles.
 struct Abertura {
     Passo passo;
     std::FILE* arquivo;  // o fluxo aberto, ou nulo
-    // Os fluxos do console que levam ao próprio arquivo de dados (ou que não
-    // se pôde identificar), também quando a abertura falhou: nada do que o
-    // programa escreve no console pode ir para eles.
-    sistema::Fluxos no_arquivo;
 };
 
 // Faz as escritas que falham, no arquivo ou no console, voltarem como erro,

@@ -1,20 +1,9 @@
 #include "arquivo_da_execucao.h"
 
 #include "arquivo.h"
+#include "console.h"
 #include "falhas.h"
 #include "funcionario.h"
-
-namespace {
-
-// Como o close_stdout do gnulib: primeiro o erro que a saída já guarda,
-// depois o fechamento, pois um sistema de arquivos de rede ou FUSE pode
-// acusar só nele uma escrita que não coube.
-bool fecha_saida_padrao() {
-    const bool escrita = std::ferror(stdout) == 0;
-    return std::fclose(stdout) == 0 && escrita;
-}
-
-}  // namespace
 
 void termina_gravacao(std::FILE* arquivo) {
     arquivo_de_dados::apara(arquivo, tamanho());
@@ -23,19 +12,18 @@ void termina_gravacao(std::FILE* arquivo) {
 
 std::FILE* abre_ou_termina(const char* nome) {
     using arquivo_de_dados::Passo;
-    const arquivo_de_dados::Abertura abertura =
-        arquivo_de_dados::abre(nome, [] { std::fprintf(stderr, "%s\n", esperando_o_arquivo); });
+    const arquivo_de_dados::Abertura abertura = arquivo_de_dados::abre(nome, [] {
+        console::escreve_mensagem(console::Fluxo::erro_padrao, esperando_o_arquivo, false);
+    });
     switch (abertura.passo) {
         case Passo::pronto:
             break;
         case Passo::nome_trocado:
         case Passo::falhou:
-            termina(erro_ao_abrir, abertura.no_arquivo);
+            termina(erro_ao_abrir);
         case Passo::console_no_arquivo:
-            termina(sistema::tem(abertura.no_arquivo, sistema::Fluxo::saida_padrao)
-                        ? saida_no_arquivo
-                        : erro_no_arquivo,
-                    abertura.no_arquivo);
+            termina(console::no_arquivo(console::Fluxo::saida_padrao) ? saida_no_arquivo
+                                                                      : erro_no_arquivo);
     }
     return abertura.arquivo;
 }
@@ -50,7 +38,7 @@ void fecha_ou_termina(std::FILE* arquivo) {
         termina(erro_ao_gravar);
     }
     // O arquivo já está completo e no disco.
-    if (!fecha_saida_padrao()) {
+    if (!console::fecha_saida_padrao()) {
         termina(erro_na_saida_padrao);
     }
 }

@@ -1,30 +1,21 @@
 #include "falhas.h"
 
-#include <cstdio>
+#include "arquivo.h"
+
 #include <cstdlib>
 #include <new>
-
-namespace {
-
-// A mensagem na saída padrão, que a aceitou toda?
-bool escreve_na_saida(const Falha& falha) {
-    return std::fputs(falha.linha == Linha::nova ? "\n" : "", stdout) >= 0 &&
-           std::puts(falha.texto) >= 0 && std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
-}
-
-}  // namespace
 
 void prepara_as_falhas() {
     std::set_new_handler([] { termina(memoria_insuficiente); });
     arquivo_de_dados::ignora_sinais_de_escrita();
+    console::prepara();
 }
 
-void termina(const Falha& falha, sistema::Fluxos no_arquivo) {
-    using sistema::Fluxo;
-    const bool na_saida = falha.fluxo == Fluxo::saida_padrao &&
-                          !sistema::tem(no_arquivo, Fluxo::saida_padrao) && escreve_na_saida(falha);
-    if (!na_saida && !sistema::tem(no_arquivo, Fluxo::erro_padrao)) {
-        std::fprintf(stderr, "%s\n", falha.texto);
+void termina(const Falha& falha) {
+    using console::Fluxo;
+    if (!console::escreve_mensagem(falha.fluxo, falha.texto, falha.linha == Linha::nova) &&
+        falha.fluxo == Fluxo::saida_padrao) {
+        console::escreve_mensagem(Fluxo::erro_padrao, falha.texto, false);
     }
     // Sem descarregar o arquivo de dados: depois de uma falha, nada mais é
     // gravado nele.

@@ -7,7 +7,7 @@
 #ifndef FALHAS_H
 #define FALHAS_H
 
-#include "arquivo.h"
+#include "console.h"
 
 // Uma falha no meio da execução pode vir no meio de uma linha da saída
 // padrão: a mensagem começa então numa linha nova.
@@ -15,33 +15,34 @@ enum class Linha { propria, nova };
 
 struct Falha {
     const char* texto;
-    sistema::Fluxo fluxo;
+    console::Fluxo fluxo;
     Linha linha;
 };
 
-constexpr Falha erro_ao_abrir{"Erro ao abrir arquivo", sistema::Fluxo::saida_padrao,
+constexpr Falha erro_ao_abrir{"Erro ao abrir arquivo", console::Fluxo::saida_padrao,
                               Linha::propria};
-constexpr Falha erro_ao_gravar{"Erro ao gravar arquivo", sistema::Fluxo::saida_padrao, Linha::nova};
-constexpr Falha erro_ao_ler{"Erro ao ler arquivo", sistema::Fluxo::saida_padrao, Linha::nova};
-constexpr Falha memoria_insuficiente{"Memória insuficiente", sistema::Fluxo::saida_padrao,
+constexpr Falha erro_ao_gravar{"Erro ao gravar arquivo", console::Fluxo::saida_padrao, Linha::nova};
+constexpr Falha erro_ao_ler{"Erro ao ler arquivo", console::Fluxo::saida_padrao, Linha::nova};
+constexpr Falha memoria_insuficiente{"Memória insuficiente", console::Fluxo::saida_padrao,
                                      Linha::nova};
 constexpr Falha saida_no_arquivo{"A saída padrão é o próprio funcionario.dat",
-                                 sistema::Fluxo::erro_padrao, Linha::propria};
+                                 console::Fluxo::erro_padrao, Linha::propria};
 constexpr Falha erro_no_arquivo{"O erro padrão é o próprio funcionario.dat",
-                                sistema::Fluxo::saida_padrao, Linha::propria};
+                                console::Fluxo::saida_padrao, Linha::propria};
 constexpr Falha erro_na_saida_padrao{"Erro ao escrever na saída padrão",
-                                     sistema::Fluxo::erro_padrao, Linha::propria};
+                                     console::Fluxo::erro_padrao, Linha::propria};
 
 // Não é falha: a execução espera e depois segue.
 constexpr const char* esperando_o_arquivo = "Esperando outro programa liberar o funcionario.dat...";
 
-// A memória que falta termina com memoria_insuficiente, e uma escrita que
-// falha volta como erro, não como um sinal que mata o processo.
+// Antes de tudo: a memória que falta termina com memoria_insuficiente, uma
+// escrita que falha volta como erro, não como um sinal que mata o processo,
+// e o console sabe quais fluxos são consoles.
 void prepara_as_falhas();
 
-// Escreve a mensagem no seu fluxo, ou no outro se o seu não a aceita, mas
-// nunca num fluxo que leva ao arquivo de dados, e sai com o código 1, sem
-// descarregar mais nada no arquivo.
-[[noreturn]] void termina(const Falha& falha, sistema::Fluxos no_arquivo = {});
+// Escreve a mensagem uma vez, no seu fluxo ou, se a saída padrão não a
+// aceita, no erro padrão, mas nunca num fluxo que leva ao arquivo de dados,
+// e sai com o código 1, sem descarregar mais nada no arquivo.
+[[noreturn]] void termina(const Falha& falha);
 
 #endif

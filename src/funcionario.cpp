@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 namespace {
 
@@ -118,11 +119,12 @@ void copia_texto(char (&campo)[N], const char* texto) {
     std::memcpy(campo, texto, corte(texto, N));
 }
 
-// Precisão de "%.*s" que imprime um campo de texto sem ler além dele, mesmo
-// quando o campo não tem byte zero.
+// Quantos bytes de texto o campo tem: até o byte zero, ou o campo todo,
+// sem ler além dele, quando ele não tem byte zero.
 template <std::size_t N>
-int precisao(const char (&/*campo*/)[N]) {
-    return static_cast<int>(N);
+std::size_t comprimento(const char (&campo)[N]) {
+    const void* const zero = std::memchr(campo, '\0', N);
+    return zero == nullptr ? N : static_cast<std::size_t>(static_cast<const char*>(zero) - campo);
 }
 
 // Um salário infinito ou NaN, escrito como a glibc o escreve, que é como
@@ -167,17 +169,28 @@ std::unique_ptr<Funcionario> le(std::FILE* arquivo) {
     return registro;
 }
 
-void imprime(const Funcionario& registro, std::FILE* saida) {
-    std::fputs("**********************************************", saida);
-    std::fprintf(saida, "\nFuncionario de código %" PRId32, registro.codigo);
-    std::fprintf(saida, "\nNome: %.*s", precisao(registro.nome), registro.nome);
-    std::fprintf(saida, "\nCPF: %.*s", precisao(registro.cpf), registro.cpf);
-    std::fprintf(saida, "\nData de Nascimento: %.*s", precisao(registro.data_nascimento),
-                 registro.data_nascimento);
+std::string formata(const Funcionario& registro) {
+    // O maior salário finito tem 309 algarismos antes da vírgula.
+    char codigo[16];
+    char salario[320];
+    std::snprintf(codigo, sizeof codigo, "%" PRId32, registro.codigo);
     if (std::isfinite(registro.salario)) {
-        std::fprintf(saida, "\nSalário: %4.2f", registro.salario);
+        std::snprintf(salario, sizeof salario, "%4.2f", registro.salario);
     } else {
-        std::fprintf(saida, "\nSalário: %4s", nao_finito(registro.salario));
+        std::snprintf(salario, sizeof salario, "%4s", nao_finito(registro.salario));
     }
-    std::fputs("\n**********************************************", saida);
+    const char* const asteriscos = "**********************************************";
+    std::string bloco = asteriscos;
+    bloco.append("\nFuncionario de código ").append(codigo);
+    bloco.append("\nNome: ").append(registro.nome, comprimento(registro.nome));
+    bloco.append("\nCPF: ").append(registro.cpf, comprimento(registro.cpf));
+    bloco.append("\nData de Nascimento: ")
+        .append(registro.data_nascimento, comprimento(registro.data_nascimento));
+    bloco.append("\nSalário: ").append(salario);
+    return bloco.append("\n").append(asteriscos);
+}
+
+void imprime(const Funcionario& registro, std::FILE* saida) {
+    const std::string bloco = formata(registro);
+    std::fwrite(bloco.data(), 1, bloco.size(), saida);
 }

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <string>
 
 static_assert(std::numeric_limits<double>::is_iec559 && sizeof(double) == 8,
               "o salário é gravado como IEEE 754 binary64");
@@ -81,10 +82,12 @@ void salva(const Funcionario& registro, std::FILE* arquivo);
 // leitura, que fica no indicador de erro do fluxo).
 std::unique_ptr<Funcionario> le(std::FILE* arquivo);
 
-// Escreve o registro como um bloco de linhas entre duas fileiras de
-// asteriscos, sem quebra de linha depois da última, na saída padrão ou no
-// fluxo dado. O texto é o mesmo em toda plataforma, também para um salário
-// infinito ou NaN.
+// O registro como um bloco de linhas entre duas fileiras de asteriscos, sem
+// quebra de linha depois da última, em UTF-8. O texto é o mesmo em toda
+// plataforma, também para um salário infinito ou NaN.
+std::string formata(const Funcionario& registro);
+
+// Escreve o bloco de formata, byte a byte, na saída padrão ou no fluxo dado.
 void imprime(const Funcionario& registro, std::FILE* saida = stdout);
 
 #endif

@@ -3,6 +3,7 @@
 // no fim, sobrescreve o quarto no lugar e lista tudo de novo.
 
 #include "arquivo_da_execucao.h"
+#include "console.h"
 #include "falhas.h"
 #include "funcionario.h"
 
@@ -38,6 +39,11 @@ constexpr int quarto = 3;
 constexpr int fim_dos_iniciais = static_cast<int>(std::size(iniciais));
 static_assert(fim_dos_iniciais == 5, "\"Inserindo 5 funcionários\" grava cinco registros");
 
+// Todo texto da execução vai para a saída padrão pelo console, na ordem.
+void escreve(const char* texto) {
+    console::escreve(console::Fluxo::saida_padrao, texto);
+}
+
 // A busca descarrega o que estava pendente: uma gravação que falhou aparece
 // aqui.
 void posiciona(std::FILE* arquivo, int indice) {
@@ -62,7 +68,7 @@ void mostra_gravado(std::FILE* arquivo) {
     if (registro == nullptr) {
         termina(erro_ao_ler);
     }
-    imprime(*registro);
+    escreve(formata(*registro).c_str());
 }
 
 void mostra(std::FILE* arquivo, int indice) {
@@ -71,7 +77,7 @@ void mostra(std::FILE* arquivo, int indice) {
 }
 
 void insere_5_funcionarios(std::FILE* arquivo) {
-    std::fputs("Inserindo 5 funcionários no arquivo...", stdout);
+    escreve("Inserindo 5 funcionários no arquivo...");
     for (const Valores& valores : iniciais) {
         salva_valores(valores, arquivo);
     }
@@ -84,7 +90,7 @@ void insere_5_funcionarios(std::FILE* arquivo) {
 // (o laço de funcionario.h), porque com "| tee -a funcionario.dat" o texto
 // desta listagem cresceria o arquivo à frente dela, e ela nunca terminaria.
 void le_funcionarios(std::FILE* arquivo, int gravados) {
-    std::fputs("\n\nLendo funcionários do arquivo...\n\n", stdout);
+    escreve("\n\nLendo funcionários do arquivo...\n\n");
     // Volta ao início como rewind, mas com o resultado examinado.
     posiciona(arquivo, 0);
     for (int indice = 0; indice < gravados; ++indice) {
@@ -93,19 +99,19 @@ void le_funcionarios(std::FILE* arquivo, int gravados) {
 }
 
 void le_segundo_funcionario(std::FILE* arquivo) {
-    std::fputs("\n\nLendo segundo funcionário do arquivo...\n\n", stdout);
+    escreve("\n\nLendo segundo funcionário do arquivo...\n\n");
     mostra(arquivo, segundo);
 }
 
 void adiciona_funcionario(std::FILE* arquivo) {
-    std::fputs("\n\nAdicionando funcionário no final do arquivo...\n\n", stdout);
+    escreve("\n\nAdicionando funcionário no final do arquivo...\n\n");
     posiciona(arquivo, fim_dos_iniciais);
     salva_valores(adicional, arquivo);
     mostra(arquivo, fim_dos_iniciais);
 }
 
 void sobrescreve_quarto_funcionario(std::FILE* arquivo) {
-    std::fputs("\n\nSobrescrevendo quarto funcionário do arquivo...\n\n", stdout);
+    escreve("\n\nSobrescrevendo quarto funcionário do arquivo...\n\n");
     posiciona(arquivo, quarto);
     salva_valores(substituto, arquivo);
     mostra(arquivo, quarto);

@@ -6,6 +6,7 @@
 #ifndef SISTEMA_H
 #define SISTEMA_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -24,24 +25,13 @@ enum class Consulta {
     falhou,
 };
 
+constexpr bool mesmo_arquivo(const Identidade& um, const Identidade& outro) {
+    return um.volume == outro.volume && um.indice == outro.indice;
+}
+
 // Um fluxo padrão do console.
 enum class Fluxo { saida_padrao, erro_padrao };
 constexpr Fluxo fluxos_do_console[] = {Fluxo::saida_padrao, Fluxo::erro_padrao};
-
-// Um conjunto de fluxos padrão (os que levam ao arquivo de dados, por
-// exemplo): um bit por Fluxo.
-struct Fluxos {
-    unsigned bits;
-};
-constexpr Fluxos com(Fluxos fluxos, Fluxo fluxo) {
-    return {fluxos.bits | 1U << static_cast<unsigned>(fluxo)};
-}
-constexpr bool tem(Fluxos fluxos, Fluxo fluxo) {
-    return (fluxos.bits >> static_cast<unsigned>(fluxo) & 1U) != 0;
-}
-constexpr bool algum(Fluxos fluxos) {
-    return fluxos.bits != 0;
-}
 
 // O que tentar abrir ou travar o arquivo deu.
 enum class Pedido {
@@ -136,6 +126,18 @@ void fecha_descritor(int descritor);
 
 // Leva ao disco o que o sistema guarda do arquivo; qualquer erro conta.
 bool leva_ao_disco(std::FILE* arquivo);
+
+// O fluxo padrão é um console do Windows (GetConsoleMode aceita o seu
+// manipulador: um arquivo, um cano ou NUL não)? No POSIX, nunca, sem chamada
+// ao sistema: um terminal recebe os bytes UTF-8 como estão.
+bool e_console(Fluxo fluxo);
+
+// Escreve o texto UTF-8 no console do fluxo, em UTF-16 (WriteConsoleW), sem
+// mudar a página de código do console: inteiro, em pedaços que um console
+// antigo aceita, nunca partindo um caractere; os bytes de um caractere que o
+// texto deixa pela metade no fim esperam o resto na escrita seguinte. Falso
+// se alguma parte não foi escrita. No POSIX, nunca chamada.
+bool escreve_no_console(Fluxo fluxo, const char* texto, std::size_t bytes);
 
 }  // namespace sistema
 

@@ -181,6 +181,14 @@ void solta_todas(int descritor) {
 
 }  // namespace
 
+bool e_console(Fluxo /*fluxo*/) {
+    return false;
+}
+
+bool escreve_no_console(Fluxo /*fluxo*/, const char* /*texto*/, std::size_t /*bytes*/) {
+    return false;
+}
+
 void ignora_sinais_de_escrita() {
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);

@@ -8,7 +8,11 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 
 namespace sistema {
 
@@ -56,7 +60,93 @@ int acima_dos_padrao(int descritor) {
     return acima;
 }
 
+HANDLE padrao(Fluxo fluxo) {
+    return GetStdHandle(fluxo == Fluxo::saida_padrao ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+}
+
+// Quantos bytes vão até o fim do último caractere UTF-8 inteiro dos bytes
+// dados: um caractere que começa nos últimos três bytes e não termina neles
+// fica de fora. Bytes que não são UTF-8 vão como estão.
+std::size_t ate_caractere_inteiro(const char* texto, std::size_t bytes) {
+    for (std::size_t inicio = bytes; inicio > 0 && bytes - inicio < 4;) {
+        const auto byte = static_cast<unsigned char>(texto[--inicio]);
+        if ((byte & 0xC0U) != 0x80U) {
+            const std::size_t tamanho = byte >= 0xF0U   ? 4
+                                        : byte >= 0xE0U ? 3
+                                        : byte >= 0xC0U ? 2
+                                                        : 1;
+            return inicio + tamanho <= bytes ? bytes : inicio;
+        }
+    }
+    return bytes;
+}
+
+// Os bytes de um caractere que a última escrita num console deixou pela
+// metade, de cada fluxo, à espera do resto.
+struct Pendente {
+    char bytes[4];
+    std::size_t quantos;
+};
+Pendente pendentes[std::size(fluxos_do_console)]{};
+
+// Um pedaço de UTF-8 de caracteres inteiros, em UTF-16, no console, com cada
+// quebra de linha como CR LF, como um fluxo de texto a escreveria.
+bool escreve_pedaco(HANDLE console, const char* texto, std::size_t bytes) {
+    wchar_t largo[4096];
+    wchar_t linhas[2 * std::size(largo)];
+    if (bytes == 0) {
+        return true;
+    }
+    const int unidades = MultiByteToWideChar(CP_UTF8, 0, texto, static_cast<int>(bytes), largo,
+                                             static_cast<int>(std::size(largo)));
+    if (unidades <= 0) {
+        return false;
+    }
+    DWORD total = 0;
+    for (int i = 0; i < unidades; ++i) {
+        if (largo[i] == L'\n') {
+            linhas[total++] = L'\r';
+        }
+        linhas[total++] = largo[i];
+    }
+    for (DWORD escritas = 0, feitas = 0; feitas < total; feitas += escritas) {
+        if (WriteConsoleW(console, linhas + feitas, total - feitas, &escritas, nullptr) == 0 ||
+            escritas == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+bool e_console(Fluxo fluxo) {
+    DWORD modo = 0;
+    return GetConsoleMode(padrao(fluxo), &modo) != 0;
+}
+
+// Em pedaços de até 4096 bytes, que um console antigo aceita de uma vez, cada
+// um até o fim de um caractere; o que fica de um caractere pela metade no fim
+// espera a escrita seguinte.
+bool escreve_no_console(Fluxo fluxo, const char* texto, std::size_t bytes) {
+    const HANDLE console = padrao(fluxo);
+    Pendente& pendente = pendentes[static_cast<unsigned>(fluxo)];
+    char pedaco[4096];
+    bool escrito = true;
+    while (bytes > 0) {
+        std::memcpy(pedaco, pendente.bytes, pendente.quantos);
+        const std::size_t novos = std::min(bytes, sizeof pedaco - pendente.quantos);
+        std::memcpy(pedaco + pendente.quantos, texto, novos);
+        texto += novos;
+        bytes -= novos;
+        const std::size_t todos = pendente.quantos + novos;
+        const std::size_t inteiros = ate_caractere_inteiro(pedaco, todos);
+        pendente.quantos = todos - inteiros;
+        std::memcpy(pendente.bytes, pedaco + inteiros, pendente.quantos);
+        escrito = escreve_pedaco(console, pedaco, inteiros) && escrito;
+    }
+    return escrito;
+}
 
 void ignora_sinais_de_escrita() {
     // No Windows uma escrita que falha sempre volta como erro.

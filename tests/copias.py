@@ -41,7 +41,7 @@ def compara(onde, achado, esperado):
 codigo = le("src/falhas.h")
 fluxos = {"saida_padrao": "saída", "erro_padrao": "erro"}
 mensagens = [(texto, fluxos[fluxo]) for texto, fluxo in re.findall(
-    r'constexpr Falha \w+\{"([^"]+)",\s*sistema::Fluxo::(\w+)', codigo)]
+    r'constexpr Falha \w+\{"([^"]+)",\s*console::Fluxo::(\w+)', codigo)]
 esperando = re.search(r'esperando_o_arquivo = "([^"]+)"', codigo).group(1)
 if len(mensagens) < 2:
     sys.exit(f"src/falhas.h: não achei a lista das mensagens ({mensagens})")
