@@ -49,8 +49,8 @@ if len(mensagens) < 2:
 readme = le("README.md")
 compara("README.md, tabela das mensagens",
         re.findall(r"^\| `([^`]+)` \| (saída|erro) \|", readme, re.M), mensagens)
-compara("README.md, aviso de espera",
-        re.findall(r"```text\n(Esperando[^\n]*)\n```", readme), [esperando])
+compara("LADO_A_LADO.md, aviso de espera",
+        re.findall(r"```text\n(Esperando[^\n]*)\n```", le("LADO_A_LADO.md")), [esperando])
 
 pagina = le("pacote/funcionario.1")
 diagnosticos = pagina.split(".SH DIAGNÓSTICOS", 1)[1].split("\n.SH ", 1)[0]
