@@ -98,10 +98,13 @@ npm_uma_vez() {
 }
 
 configuracao() {
-    local preset=$1 compilacao=build/$1
+    local preset=$1 compilacao=build/$1 sujos
     [ "$1" = testes ] && compilacao=build/padrao
     cmake --workflow --preset "$preset"
     detalhe=$(pulados "$compilacao")
+    # A árvore de fontes fica como estava: nada fora de build/.
+    sujos=$(git status --porcelain --ignored | grep -v '^!! build/$' || true)
+    [ -z "$sujos" ] || { printf 'a configuração %s deixou na árvore:\n%s\n' "$preset" "$sujos" >&2; return 1; }
 }
 
 pacote() {

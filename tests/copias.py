@@ -20,7 +20,9 @@ import re
 import subprocess
 import sys
 
-import descricao
+# Sem __pycache__ em tests/: a árvore de fontes fica como estava.
+sys.dont_write_bytecode = True
+import descricao  # noqa: E402
 
 refaz = sys.argv[1] == "--refaz"
 raiz = sys.argv[-1]

@@ -12,7 +12,9 @@ import sys
 import tempfile
 from pathlib import Path
 
-import descricao
+# Sem __pycache__ em tests/: a árvore de fontes fica como estava.
+sys.dont_write_bytecode = True
+import descricao  # noqa: E402
 
 CAMPOS = descricao.campos(Path(__file__).parent.parent / "formato" / "funcionario.ksy")
 TAMANHO = descricao.tamanho(CAMPOS)
