@@ -55,6 +55,9 @@ done < <(grep -v -E '^(#|$)' scripts/pacotes.txt | sed 's/^?//')
 [ "$faltam" -eq 0 ] || exit 1
 
 etapa() { printf '\n===== %s\n' "$*"; }
+# O que o git vê fora de build/, para conferir que nada novo aparece.
+arvore() { git status --porcelain --ignored | grep -v '^!! build/$' | sort || true; }
+arvore_antes=$(arvore)
 rascunho=$(mktemp -d)
 trap 'rm -rf "$rascunho"' EXIT
 resumo=()
@@ -102,8 +105,8 @@ configuracao() {
     [ "$1" = testes ] && compilacao=build/padrao
     cmake --workflow --preset "$preset"
     detalhe=$(pulados "$compilacao")
-    # A árvore de fontes fica como estava: nada fora de build/.
-    sujos=$(git status --porcelain --ignored | grep -v '^!! build/$' || true)
+    # A árvore de fontes fica como estava: nada novo fora de build/.
+    sujos=$(comm -13 <(printf '%s\n' "$arvore_antes") <(arvore) || true)
     [ -z "$sujos" ] || { printf 'a configuração %s deixou na árvore:\n%s\n' "$preset" "$sujos" >&2; return 1; }
 }
 
