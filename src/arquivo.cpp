@@ -19,16 +19,20 @@ void antes_de_esperar(Aviso& aviso) {
     }
 }
 
-// O nome leva agora a outro arquivo que o que olha viu, ou a nada, ou a algo
-// onde não havia nada? Sem poder olhar de novo, não se sabe: não mudou.
-bool nome_mudou(const sistema::Olhar& olhar, const char* nome) {
+// Depois de uma abertura que falhou: o nome leva agora a outro arquivo que o
+// que olha viu, ou a nada, ou a algo onde não havia nada; ou a criação achou
+// algo onde olha não viu nada, e agora não há nada de novo, nem um link para
+// um nome que não existe (outro programa o criou e o apagou)? Sem poder olhar
+// de novo, não se sabe: não mudou.
+bool nome_mudou(const sistema::Olhar& olhar, const sistema::Descritor& aberto, const char* nome) {
     sistema::Identidade agora{};
     switch (sistema::identifica(nome, agora)) {
         case sistema::Consulta::achado:
             return olhar.consulta != sistema::Consulta::achado ||
                    !sistema::mesmo_arquivo(agora, olhar.identidade);
         case sistema::Consulta::ausente:
-            return olhar.consulta == sistema::Consulta::achado;
+            return olhar.consulta == sistema::Consulta::achado ||
+                   (aberto.existia && !sistema::e_link(nome));
         case sistema::Consulta::falhou:
             break;
     }
@@ -70,7 +74,7 @@ Passo abre_olhado(const sistema::Olhar& olhar, const char* nome, Aviso& aviso, i
         }
     }
     if (aberto.pedido == sistema::Pedido::falhou) {
-        return nome_mudou(olhar, nome) ? Passo::nome_trocado : Passo::falhou;
+        return nome_mudou(olhar, aberto, nome) ? Passo::nome_trocado : Passo::falhou;
     }
     descritor = aberto.numero;
     return Passo::pronto;
@@ -100,8 +104,11 @@ Passo confere(int descritor, const sistema::Olhar& olhar, sistema::Identidade& d
 Passo trava_sob_o_nome(int descritor, const sistema::Identidade& dados, const char* nome,
                        Aviso& aviso) {
     sistema::Pedido pedido = sistema::trava(descritor, sistema::Espera::sem_esperar);
-    if (pedido == sistema::Pedido::ocupado) {
-        antes_de_esperar(aviso);
+    if (pedido == sistema::Pedido::ocupado || pedido == sistema::Pedido::ocupado_sem_dono) {
+        // O aviso só quando se viu outro programa com o arquivo.
+        if (pedido == sistema::Pedido::ocupado) {
+            antes_de_esperar(aviso);
+        }
         pedido = sistema::trava(descritor, sistema::Espera::esperando);
     }
     if (pedido != sistema::Pedido::atendido) {

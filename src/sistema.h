@@ -36,13 +36,19 @@ constexpr Fluxo fluxos_do_console[] = {Fluxo::saida_padrao, Fluxo::erro_padrao};
 // O que tentar abrir ou travar o arquivo deu.
 enum class Pedido {
     atendido,  // uma trava também onde o sistema de arquivos não tem travas
-    ocupado,   // outro programa tem o arquivo: esperar e pedir de novo
+    ocupado,   // outro programa tem o arquivo: esperar (dizendo que espera)
+    // A chamada disse ocupado, mas não se viu quem tem o arquivo (já o
+    // soltou, ou a consulta falhou): esperar, sem dizer; se a espera também
+    // é recusada, foi uma recusa.
+    ocupado_sem_dono,
     falhou,
 };
 
 // Se abrir ou travar espera por outro programa. Sem esperar, só a resposta
-// de "ocupado" da própria chamada é ocupado; esperando, qualquer erro é
-// falha.
+// de "ocupado" da própria chamada é ocupado. Uma trava esperando volta
+// tomada ou falhou, com qualquer erro (uma recusa, do SELinux ou do
+// AppArmor, vem nas duas); uma abertura esperando pode ainda dizer ocupado
+// (abre_sem_esvaziar).
 enum class Espera { sem_esperar, esperando };
 
 // O que o nome leva, visto sem abrir o arquivo para ler ou gravar.
@@ -55,7 +61,8 @@ struct Olhar {
 // O que abre_sem_esvaziar deu.
 struct Descritor {
     Pedido pedido;
-    int numero;  // só quando atendido
+    int numero;    // só quando atendido
+    bool existia;  // a criação falhou porque havia algo sob o nome
 };
 
 // Faz as escritas que falham, no arquivo ou no console, voltarem como erro,
@@ -73,21 +80,23 @@ void esquece(const Olhar& olhar);
 
 // Abre para leitura e gravação, em modo binário, sem esvaziar, o arquivo
 // comum que olha viu, ou o cria, se olha não viu nada: só ele, exclusivo
-// (falhou, se outro programa o criou antes, ou se o nome é um link para um
-// nome que não existe). Onde o sistema não dá O_PATH ou /proc, abre pelo
-// nome, o que pode pegar outro arquivo posto ali depois de olha: quem chama
-// confere o que abriu. Ocupado quando outro programa o tem de um jeito que
-// impede a abertura: no POSIX, um lease (o que as delegações do nfsd e os
-// oplocks do Samba tomam); no Windows, aberto sem partilhar a escrita, ou
-// travado; qualquer outro erro é falhou. Esperando, no Linux a
-// abertura espera no núcleo que o lease seja solto, como uma abertura comum
-// (um sistema FUSE pode ainda dizer ocupado); nos outros, é uma tentativa
-// como a sem esperar. Nunca espera por um dispositivo, e o descritor nunca é
-// o de um fluxo padrão, mesmo que algum esteja fechado.
+// (falhou, com existia, se havia algo sob o nome: outro programa o criou
+// antes, ou o nome é um link para um nome que não existe). Onde o sistema não dá O_PATH ou /proc,
+// abre pelo nome, o que pode pegar outro arquivo posto ali depois de olha: quem chama confere o que
+// abriu. Ocupado quando outro programa o tem de um jeito que impede a abertura: no POSIX, um lease
+// (o que as delegações do nfsd e os oplocks do Samba tomam); no Windows, aberto sem partilhar a
+// escrita, ou travado; qualquer outro erro é falhou. Esperando, no Linux a abertura espera no
+// núcleo que o lease seja solto, como uma abertura comum (um sistema FUSE pode ainda dizer
+// ocupado); nos outros, é uma tentativa como a sem esperar. Nunca espera por um dispositivo, e o
+// descritor nunca é o de um fluxo padrão, mesmo que algum esteja fechado.
 Descritor abre_sem_esvaziar(const Olhar& olhar, const char* nome, Espera espera);
 
 // Espera um pouco antes de pedir de novo um arquivo ocupado.
 void pausa();
+
+// O nome é um link simbólico (sem segui-lo)? Um link para um nome que não
+// existe é o que faz a criação exclusiva falhar sem nada sob o nome.
+bool e_link(const char* nome);
 
 // Qual arquivo o descritor, o nome (seguindo links) ou o fluxo padrão é.
 // Ausente para um nome que não existe e para um fluxo fechado. O fluxo padrão
@@ -103,10 +112,16 @@ Consulta identifica(Fluxo fluxo, Identidade& identidade);
 // Trava exclusiva do arquivo inteiro, de todo tipo que outros programas
 // respeitam, até o descritor ser fechado; um tipo que o sistema de arquivos
 // ou o núcleo não tem (no Linux sem travas OFD, a de registro) fica de fora.
-// Sem esperar: ocupado só quando outro programa tem uma trava, e nenhuma
-// trava fica tomada; uma trava recusada é falhou. Esperando: só volta com
-// todas tomadas (ou falhou); nunca tem uma trava enquanto espera por outra,
-// e depois de esperar por uma tenta todas de novo.
+// Uma trava que está no caminho só por um descritor do arquivo que este
+// processo herdou (flock funcionario.dat ./funcionario), e nenhuma outra,
+// conta como desta execução: ela dura o quanto a execução dura. Isso se vê
+// lendo /proc (no Linux), só quando a trava está ocupada; sem /proc, não se
+// vê, e a execução espera. Sem esperar: ocupado quando outro programa tem
+// uma trava (ocupado_sem_dono se a chamada disse ocupado sem se ver quem a
+// tem), e nenhuma trava fica tomada; uma trava recusada é falhou.
+// Esperando: só volta com todas tomadas (ou falhou); nunca tem uma trava
+// enquanto espera por outra, e depois de esperar por uma dorme um pouco e
+// tenta todas de novo.
 Pedido trava(int descritor, Espera espera);
 
 // O fluxo "w+b" sobre o descritor, que passa a ser dele; no POSIX, com a

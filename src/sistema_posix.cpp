@@ -5,15 +5,21 @@
 
 #include "sistema.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstring>
 #include <ctime>
+#include <set>
+#include <sstream>
+#include <string>
 
 namespace sistema {
 
@@ -60,9 +66,9 @@ std::array<char, 32> caminho_da_alca(int alca) {
 // de novo para saber.
 Descritor resultado_da_abertura(int descritor) {
     if (descritor != -1) {
-        return {Pedido::atendido, descritor};
+        return {Pedido::atendido, descritor, false};
     }
-    return {errno == EWOULDBLOCK ? Pedido::ocupado : Pedido::falhou, -1};
+    return {errno == EWOULDBLOCK ? Pedido::ocupado : Pedido::falhou, -1, errno == EEXIST};
 }
 
 // Um erro de trava que diz que o sistema de arquivos não tem travas desse
@@ -101,6 +107,111 @@ Pedido pede(Chamada chamada, Espera espera, Ocupado ocupado, Ausente ausente) {
     return ocupado(erro) ? Pedido::ocupado : Pedido::falhou;
 }
 
+// O texto de um arquivo de /proc, ou nada se não se pôde lê-lo.
+std::string le_de_proc(const char* caminho) {
+    std::string texto;
+    const int descritor = open(caminho, O_RDONLY | O_CLOEXEC);
+    if (descritor == -1) {
+        return texto;
+    }
+    char pedaco[4096];
+    for (;;) {
+        const ssize_t lidos = read(descritor, pedaco, sizeof pedaco);
+        if (lidos < 0 && errno == EINTR) {
+            continue;
+        }
+        if (lidos <= 0) {
+            if (lidos < 0) {
+                texto.clear();
+            }
+            break;
+        }
+        texto.append(pedaco, static_cast<std::size_t>(lidos));
+    }
+    close(descritor);
+    return texto;
+}
+
+// As travas do tipo dado (FLOCK, OFDLCK) das linhas de /proc/locks ou de
+// /proc/self/fdinfo/N ("lock:\t1: FLOCK  ADVISORY  WRITE 12 08:01:34 0 EOF"),
+// cada uma sem o seu número, que muda de uma lista para outra; sem as que
+// esperam ("1: -> FLOCK ..."). Com um inode (o "08:01:34"), só as dele.
+std::set<std::string> travas_em(const std::string& texto, const std::string& tipo,
+                                const std::set<std::string>* inodes = nullptr) {
+    std::set<std::string> achadas;
+    std::istringstream linhas(texto);
+    std::string linha;
+    while (std::getline(linhas, linha)) {
+        std::istringstream palavras(linha);
+        std::string palavra;
+        palavras >> palavra;
+        if (palavra == "lock:") {
+            palavras >> palavra;  // o número
+        }
+        std::string dela, modo, dono, inode, resto;
+        if (!(palavras >> dela) || dela != tipo ||
+            !(palavras >> palavra >> modo >> dono >> inode) ||
+            (inodes != nullptr && inodes->count(inode) == 0)) {
+            continue;
+        }
+        std::getline(palavras, resto);
+        achadas.insert(dela + ' ' + modo + ' ' + dono + ' ' + inode + resto);
+    }
+    return achadas;
+}
+
+// Se uma trava do arquivo está com um descritor que este processo herdou
+// (flock(1) passa o seu ao comando): nenhuma; só ela, e nenhuma outra do
+// mesmo tipo no arquivo, o que a faz desta execução; ou ela com a de outro
+// programa (duas partilhadas), quando esperar no núcleo seria esperar por si
+// mesma.
+enum class Herdada { nenhuma, so_ela, com_outras };
+
+// Vê-se lendo, nunca travando: cada descritor aberto do mesmo arquivo além
+// do desta execução, o que /proc/self/fdinfo diz das travas dele, e
+// /proc/locks, com as de todos. Sem /proc, nenhuma.
+Herdada herdada(int descritor, const char* tipo) {
+    struct stat dados {};
+    if (fstat(descritor, &dados) != 0) {
+        return Herdada::nenhuma;
+    }
+    std::set<std::string> herdadas;
+    DIR* const abertos = opendir("/proc/self/fd");
+    if (abertos == nullptr) {
+        return Herdada::nenhuma;
+    }
+    while (const dirent* entrada = readdir(abertos)) {
+        int outro = -1;
+        const char* const fim = entrada->d_name + std::strlen(entrada->d_name);
+        struct stat estado {};
+        if (std::from_chars(entrada->d_name, fim, outro).ptr != fim || outro == descritor ||
+            outro == dirfd(abertos) || fstat(outro, &estado) != 0 ||
+            estado.st_dev != dados.st_dev || estado.st_ino != dados.st_ino) {
+            continue;
+        }
+        const std::string caminho = "/proc/self/fdinfo/" + std::to_string(outro);
+        const std::set<std::string> dele = travas_em(le_de_proc(caminho.c_str()), tipo);
+        herdadas.insert(dele.begin(), dele.end());
+    }
+    closedir(abertos);
+    if (herdadas.empty()) {
+        return Herdada::nenhuma;
+    }
+    std::set<std::string> inodes;
+    for (const std::string& trava : herdadas) {
+        std::istringstream palavras(trava);
+        std::string palavra, inode;
+        palavras >> palavra >> palavra >> palavra >> inode;
+        inodes.insert(inode);
+    }
+    const std::set<std::string> todas = travas_em(le_de_proc("/proc/locks"), tipo, &inodes);
+    if (todas == herdadas) {
+        return Herdada::so_ela;
+    }
+    // Sem ler /proc/locks, não se sabe se há outras.
+    return todas.empty() ? Herdada::nenhuma : Herdada::com_outras;
+}
+
 // As travas que outros programas tomam: a de flock (flock(1), flock(2)) e a
 // de registro do POSIX sobre o arquivo inteiro (fcntl, lockf), que no Linux
 // não vê a outra num disco local. No NFS, no SMB e em sistemas FUSE as duas
@@ -111,6 +222,7 @@ Pedido pede(Chamada chamada, Espera espera, Ocupado ocupado, Ausente ausente) {
 struct Tipo_de_trava {
     Pedido (*toma)(int descritor, Espera espera);
     void (*solta)(int descritor);
+    const char* nome;  // como /proc/locks o chama
 };
 
 Pedido toma_flock(int descritor, Espera espera) {
@@ -141,36 +253,32 @@ bool sem_travas_de_registro(int erro) {
 }
 
 // EACCES e EAGAIN dizem ocupado, mas um SELinux que nega travas diz EACCES
-// também: só é ocupado se F_OFD_GETLK mostra a trava de outro programa. Se
-// ela já foi solta, tenta de novo; uma consulta que falha é uma recusa.
+// também. Ocupado, só se F_OFD_GETLK mostra a trava de outro programa; sem
+// ela (já solta, ou a consulta falhou), ocupado_sem_dono: quem decide é a
+// espera, que um SELinux também recusa, e quem solta e toma a trava sem
+// parar é esperado, não tomado por uma recusa.
 Pedido toma_de_registro(int descritor, Espera espera) {
     const int comando = espera == Espera::sem_esperar ? F_OFD_SETLK : F_OFD_SETLKW;
-    for (int tentativa = 0; tentativa < 3; ++tentativa) {
-        short exclusiva = F_WRLCK;
-        const Pedido pedido =
-            pede([&] { return de_registro(descritor, comando, exclusiva); }, espera,
-                 [](int erro) { return erro == EAGAIN || erro == EACCES; }, sem_travas_de_registro);
-        if (pedido != Pedido::ocupado) {
-            return pedido;
-        }
-        short outra = F_WRLCK;
-        if (sem_interrupcao([&] { return de_registro(descritor, F_OFD_GETLK, outra); }) != 0) {
-            return Pedido::falhou;
-        }
-        if (outra != F_UNLCK) {
-            return Pedido::ocupado;
-        }
+    short exclusiva = F_WRLCK;
+    const Pedido pedido =
+        pede([&] { return de_registro(descritor, comando, exclusiva); }, espera,
+             [](int erro) { return erro == EAGAIN || erro == EACCES; }, sem_travas_de_registro);
+    if (pedido != Pedido::ocupado) {
+        return pedido;
     }
-    return Pedido::falhou;  // ocupado, mas sem dono algum: recusada
+    short outra = F_WRLCK;
+    const bool vista =
+        sem_interrupcao([&] { return de_registro(descritor, F_OFD_GETLK, outra); }) == 0;
+    return vista && outra != F_UNLCK ? Pedido::ocupado : Pedido::ocupado_sem_dono;
 }
 void solta_de_registro(int descritor) {
     short livre = F_UNLCK;
     de_registro(descritor, F_OFD_SETLK, livre);
 }
-constexpr Tipo_de_trava travas[] = {{toma_flock, solta_flock},
-                                    {toma_de_registro, solta_de_registro}};
+constexpr Tipo_de_trava travas[] = {{toma_flock, solta_flock, "FLOCK"},
+                                    {toma_de_registro, solta_de_registro, "OFDLCK"}};
 #else
-constexpr Tipo_de_trava travas[] = {{toma_flock, solta_flock}};
+constexpr Tipo_de_trava travas[] = {{toma_flock, solta_flock, "FLOCK"}};
 #endif
 
 void solta_todas(int descritor) {
@@ -245,6 +353,11 @@ void pausa() {
     nanosleep(&intervalo, nullptr);
 }
 
+bool e_link(const char* nome) {
+    struct stat estado {};
+    return lstat(nome, &estado) == 0 && S_ISLNK(estado.st_mode);
+}
+
 Consulta identifica(int descritor, Identidade& identidade) {
     struct stat estado {};
     return consulta(fstat(descritor, &estado), estado, identidade);
@@ -265,13 +378,20 @@ Consulta identifica(Fluxo fluxo, Identidade& identidade) {
 Pedido trava(int descritor, Espera espera) {
     for (;;) {
         const Tipo_de_trava* ocupada = nullptr;
+        Pedido resposta = Pedido::atendido;
+        Herdada herdadas = Herdada::nenhuma;
         for (const Tipo_de_trava& tipo : travas) {
             const Pedido pedido = tipo.toma(descritor, Espera::sem_esperar);
             if (pedido == Pedido::falhou) {
                 return Pedido::falhou;
             }
-            if (pedido == Pedido::ocupado) {
+            if (pedido == Pedido::atendido) {
+                continue;
+            }
+            herdadas = herdada(descritor, tipo.nome);
+            if (herdadas != Herdada::so_ela) {
                 ocupada = &tipo;
+                resposta = pedido;
                 break;
             }
         }
@@ -280,11 +400,17 @@ Pedido trava(int descritor, Espera espera) {
         }
         solta_todas(descritor);
         if (espera == Espera::sem_esperar) {
-            return Pedido::ocupado;
+            return resposta;
         }
-        if (ocupada->toma(descritor, Espera::esperando) != Pedido::atendido) {
+        // Com uma trava herdada no caminho, a espera no núcleo seria também
+        // por ela: pergunta de novo depois da pausa.
+        if (herdadas == Herdada::nenhuma &&
+            ocupada->toma(descritor, Espera::esperando) != Pedido::atendido) {
             return Pedido::falhou;
         }
+        // Uma camada de travas que se contradiz (ocupada sem esperar, livre
+        // esperando) não faz este laço girar sem parar.
+        pausa();
     }
 }
 

@@ -173,15 +173,20 @@ Descritor abre_sem_esvaziar(const Olhar& olhar, const char* nome, Espera /*esper
     const int descritor = _open(nome, modo, _S_IREAD | _S_IWRITE);
     if (descritor != -1) {
         const int acima = acima_dos_padrao(descritor);
-        return {acima == -1 ? Pedido::falhou : Pedido::atendido, acima};
+        return {acima == -1 ? Pedido::falhou : Pedido::atendido, acima, false};
     }
     const unsigned long erro = _doserrno;
     const bool ocupado = erro == ERROR_SHARING_VIOLATION || erro == ERROR_LOCK_VIOLATION;
-    return {ocupado ? Pedido::ocupado : Pedido::falhou, -1};
+    return {ocupado ? Pedido::ocupado : Pedido::falhou, -1, erro == ERROR_FILE_EXISTS};
 }
 
 void pausa() {
     Sleep(50);
+}
+
+bool e_link(const char* nome) {
+    const DWORD atributos = GetFileAttributesA(nome);
+    return atributos != INVALID_FILE_ATTRIBUTES && (atributos & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 Consulta identifica(int descritor, Identidade& identidade) {

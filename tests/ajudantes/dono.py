@@ -6,6 +6,7 @@ Uso: dono.py TIPO ARQUIVO PRONTO [SEGUNDOS]
 Toma o arquivo e então escreve "pronto" e uma quebra de linha em PRONTO:
 
   flock          a trava de flock(2), até a entrada padrão terminar
+  flock_partilhado  a trava de flock(2) partilhada (LOCK_SH), do mesmo jeito
   lockf          a trava de registro de lockf(3), até a entrada padrão terminar
   ordem_inversa  a trava de registro; meio segundo depois, também a de flock,
                  esperando por ela; sai com as duas
@@ -50,9 +51,12 @@ def toma_lease(nome, pronto):
 def main():
     tipo, nome, pronto = sys.argv[1:4]
     segundos = float(sys.argv[4]) if len(sys.argv) > 4 else 0.3
-    if tipo in ("flock", "lockf"):
+    if tipo in ("flock", "lockf", "flock_partilhado"):
         arquivo = os.open(nome, os.O_RDWR)
-        (fcntl.flock if tipo == "flock" else fcntl.lockf)(arquivo, fcntl.LOCK_EX)
+        if tipo == "flock_partilhado":
+            fcntl.flock(arquivo, fcntl.LOCK_SH)
+        else:
+            (fcntl.flock if tipo == "flock" else fcntl.lockf)(arquivo, fcntl.LOCK_EX)
         avisa(pronto)
         sys.stdin.read()
     elif tipo == "ordem_inversa":

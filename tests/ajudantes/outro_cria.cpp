@@ -1,7 +1,10 @@
 // Biblioteca para LD_PRELOAD que faz outro programa criar funcionario.dat
 // no pior instante: logo antes da primeira criação exclusiva (O_CREAT |
 // O_EXCL) do nome, que então encontra o arquivo do outro. A execução tem de
-// olhar de novo e abrir esse arquivo.
+// olhar de novo e abrir esse arquivo. Com OUTRO_CRIA_E_APAGA no ambiente, o
+// outro o apaga logo depois dessa criação, antes que a execução olhe o nome
+// de novo: ela tem de olhar mais uma vez, não tomar o nome vazio por um link
+// para um nome que não existe.
 
 // As duas funções com os seus próprios nomes: com _FILE_OFFSET_BITS=64,
 // fcntl.h daria a open o símbolo de open64.
@@ -10,7 +13,9 @@
 #include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -40,6 +45,20 @@ void outro_cria(Open original, const char* nome, int modo) {
     static_cast<void>(escrita);
 }
 
+// A criação exclusiva que achou o arquivo do outro; com OUTRO_CRIA_E_APAGA,
+// o outro o apaga em seguida.
+int cria(Open original, const char* nome, int modo, mode_t permissoes) {
+    const bool antes = criado;
+    outro_cria(original, nome, modo);
+    const int resultado = original(nome, modo, permissoes);
+    if (!antes && criado && std::getenv("OUTRO_CRIA_E_APAGA") != nullptr) {
+        const int erro = errno;
+        unlink(nome);
+        errno = erro;
+    }
+    return resultado;
+}
+
 }  // namespace
 
 #define OUTRO_CRIA(nome_da_funcao)                                                              \
@@ -49,8 +68,7 @@ void outro_cria(Open original, const char* nome, int modo) {
         va_start(argumentos, modo);                                                             \
         const auto permissoes = static_cast<mode_t>(va_arg(argumentos, int));                   \
         va_end(argumentos);                                                                     \
-        outro_cria(original, nome, modo);                                                       \
-        return original(nome, modo, permissoes);                                                \
+        return cria(original, nome, modo, permissoes);                                          \
     }
 
 OUTRO_CRIA(open)

@@ -85,17 +85,24 @@ lease_de_novo() {
     confere_completa_depois_de_esperar
 }
 
-# Um script que roda o programa sob flock(1) com o próprio funcionario.dat
-# (com ou sem -o) o faz esperar pela trava de quem o chamou, para sempre: a
-# execução diz que espera e não mexe em nada até ser parada. Com um arquivo
-# de trava à parte, como o README recomenda, ela vai até o fim.
+# flock(1) com o próprio funcionario.dat passa ao comando o descritor que
+# tem a trava: a execução segue sob ela, que é a de quem a chamou e dura o
+# quanto a execução dura, sem dizer que espera; também por um script no
+# meio e com -s, uma trava partilhada que é a única. Com -o, flock(1) fecha
+# o descritor antes do comando: a execução não tem a trava, espera por quem
+# a chamou e não mexe em nada até ser parada. Com um arquivo de trava à
+# parte, como o README recomenda, ela vai até o fim. $1: completa ou espera;
+# o resto, o que vem antes do programa.
 sob_flock() {
     precisa flock
     limpa
     poe_antigo
-    # shellcheck disable=SC2086 # as palavras de $1 vão separadas a flock
-    roda "${padrao[@]}" flock $1 timeout "$2"
-    if [ "$1" = funcionario.lock ]; then
+    local desfecho=$1
+    shift
+    roda "${padrao[@]}" "$@"
+    # O que o strace diz de si (sob_flock_sem_ler) não é da execução.
+    sed -i '/^strace: /d' "$erros"
+    if [ "$desfecho" = completa ]; then
         confere_completa
         return
     fi
@@ -105,14 +112,130 @@ sob_flock() {
     confere_intocado "esperava pela trava de quem a chamou"
 }
 
+# Quem chamou sob flock(1) morre antes da execução começar: a trava fica
+# com o descritor que ela herdou, e a execução segue sob ela.
+sob_flock_morto() {
+    precisa flock
+    limpa
+    poe_antigo
+    # O true depois: quem morre é filho do subshell, que não o anuncia fora.
+    # shellcheck disable=SC2016 # o $PPID e os $N são os do sh
+    (
+        cd "$execucao" && timeout 20 "${padrao[@]}" flock funcionario.dat \
+            sh -c 'kill -9 $PPID; timeout 10 "$0" >"$1" 2>"$2"; echo $? >"$3"' "$programa" "$saida" "$erros" \
+            "$trabalho/status"
+        true
+    ) 2>/dev/null
+    local i=0
+    while [ ! -s "$trabalho/status" ] && ((i++ < 600)); do sleep 0.02; done
+    status=$(cat "$trabalho/status")
+    confere_completa
+}
+
+# Um descritor herdado do arquivo que não tem trava, ou uma trava
+# partilhada herdada ao lado da de outro programa: nenhum dos dois é a
+# trava que impede a execução, que espera pelo outro e depois segue.
+herdado_sem_ser_a_trava() {
+    precisa flock
+    limpa
+    poe_antigo
+    toma "$1"
+    local antes=("${padrao[@]}")
+    padrao+=("${@:2}")
+    comeca_esperando
+    padrao=("${antes[@]}")
+    solta
+    termina_a_espera
+}
+
+# Sem ler as travas em /proc (a abertura de /proc/locks ou do fdinfo do
+# descritor herdado, o 9, ou a leitura da lista dos descritores falha), não
+# se sabe que a trava é herdada: a execução espera, como sem /proc, sem
+# mexer em nada.
+sob_flock_sem_ler() {
+    precisa flock
+    precisa strace
+    # shellcheck disable=SC2016 # o "$@" é o do sh
+    sob_flock espera sh -c 'exec 9<>funcionario.dat && flock 9 && exec "$@"' sh \
+        timeout 1 "${sob_strace[@]}" -f -o "$trabalho/rastro" "$@"
+    grep -q 'INJECTED' "$trabalho/rastro" || reprova "a falha não caiu numa leitura de /proc"
+}
+
+# Outro programa que toma e solta a trava sem pausa (ajudantes/agitado.cpp,
+# do jeito $1): cada uma de 150 execuções espera por ele quando preciso e vai
+# até o fim, exata; nenhuma toma um instante sem dono por uma recusa.
+agitado() {
+    [ -n "${AGITADO:-}" ] || pula "sem o ajudante agitado"
+    limpa
+    poe_antigo
+    "$AGITADO" "$1" "$execucao/funcionario.dat" 120 &
+    local agitado_pid=$! i
+    for ((i = 0; i < 150; i++)); do
+        roda "${padrao[@]}"
+        if [ "$status" -ne 0 ] || ! cmp -s "$saida" "$saida_completa"; then
+            kill "$agitado_pid"
+            reprova "a execução $i de 150 terminou com $status: $(tail -c 100 "$saida")"
+        fi
+        tem_texto "$erros" "" || tem_texto "$erros" "$esperando" || reprova "erro padrão: $(cat "$erros")"
+        confere_dados_completos
+    done
+    kill "$agitado_pid"
+}
+
+# Uma camada de travas que se contradiz (ajudantes/contraditorio.cpp: a
+# trava de registro ocupada sem esperar, com dono, e dada na hora
+# esperando): a execução espera para sempre, mas dormindo, sem mexer no
+# arquivo; em 2 s, menos de 0,1 s de processador.
+contraditoria() {
+    [ -n "${BIBLIOTECA_CONTRADITORIO:-}" ] || pula "sem a biblioteca que contradiz as travas"
+    limpa
+    poe_antigo
+    (
+        cd "$execucao" &&
+            timeout 2 env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$BIBLIOTECA_CONTRADITORIO" \
+                "$programa" >"$saida" 2>"$erros"
+        echo $? >"$trabalho/status"
+        tempo_de_processador >"$trabalho/processador"
+    )
+    status=$(cat "$trabalho/status")
+    [ "$status" -eq 124 ] || reprova "código de saída $status; devia esperar até ser parada"
+    awk -v s="$(cat "$trabalho/processador")" 'BEGIN { exit !(s < 0.1) }' ||
+        reprova "gastou $(cat "$trabalho/processador") s de processador em 2 s de espera"
+    confere_intocado "esperava"
+}
+
 # Outro programa cria funcionario.dat entre o olhar ao nome e a criação
 # exclusiva (ajudantes/outro_cria.cpp): a execução olha de novo, abre o
 # arquivo do outro e vai até o fim, sem esperar.
 criado_por_outro() {
     [ -n "${BIBLIOTECA_OUTRO_CRIA:-}" ] || pula "sem a biblioteca que cria o arquivo antes"
     limpa
-    roda "${padrao[@]}" env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$BIBLIOTECA_OUTRO_CRIA"
+    roda "${padrao[@]}" env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$BIBLIOTECA_OUTRO_CRIA" \
+        ${1:+OUTRO_CRIA_E_APAGA=1}
     confere_completa
+}
+
+# Outro programa cria o nome, exclusivo, e o apaga, sem parar
+# (ajudantes/agitado.cpp): cada uma de 100 execuções, sob strace, vai até o
+# fim com a saída exata (o arquivo pode ser o do outro, que o apaga), ou
+# termina com "Erro ao abrir arquivo" depois de olhar o nome as dez vezes.
+nome_agitado() {
+    [ -n "${AGITADO:-}" ] || pula "sem o ajudante agitado"
+    precisa strace
+    limpa
+    "$AGITADO" cria "$execucao/funcionario.dat" 120 &
+    local agitado_pid=$! i olhares
+    for ((i = 0; i < 100; i++)); do
+        roda "${sob_strace[@]}" -o "$trabalho/rastro" -e trace=openat
+        olhares=$(grep -c 'funcionario.dat", O_RDONLY|O_CLOEXEC|O_PATH' "$trabalho/rastro")
+        if [ "$status" -eq 0 ]; then
+            cmp -s "$saida" "$saida_completa" || { kill "$agitado_pid"; reprova "a saída da execução $i difere"; }
+        elif ! tem_texto "$saida" $'Erro ao abrir arquivo\n' || [ "$olhares" -ne 10 ]; then
+            kill "$agitado_pid"
+            reprova "a execução $i terminou com $status depois de olhar o nome $olhares vezes: $(cat "$saida")"
+        fi
+    done
+    kill "$agitado_pid"
 }
 
 for dono in flock lockf; do
@@ -127,11 +250,31 @@ verifica "um lease de leitura, solto 0,3 s depois de pedido" dono_que_solta_sozi
 verifica "um lease de leitura, solto 1 s depois de pedido" lease
 verifica "um lease tomado de novo a cada pedido" lease_de_novo
 verifica "arquivo criado por outro entre o olhar e a criação" criado_por_outro
-#   argumentos de flock(1) | segundos até parar
-for linha in "funcionario.dat|0.5" "-o funcionario.dat|0.5" "funcionario.lock|20"; do
-    IFS='|' read -r argumentos segundos <<<"$linha"
-    verifica "sob flock $argumentos" sob_flock "$argumentos" "$segundos"
+verifica "arquivo criado e apagado por outro entre o olhar e a criação" criado_por_outro e_apagado
+verifica "um nome criado e apagado sem parar por outro" nome_agitado
+verifica "sob flock funcionario.dat" sob_flock completa flock funcionario.dat timeout 20
+verifica "sob flock -s funcionario.dat, a única trava" sob_flock completa flock -s funcionario.dat timeout 20
+verifica "sob flock funcionario.dat, por um script" sob_flock completa \
+    flock funcionario.dat sh -c 'exec timeout 20 "$@"' sh
+verifica "sob flock funcionario.dat, com flock(1) morto" sob_flock_morto
+verifica "sob flock -o funcionario.dat" sob_flock espera flock -o funcionario.dat timeout 0.5
+verifica "sob flock funcionario.lock" sob_flock completa flock funcionario.lock timeout 20
+verifica "um descritor herdado sem trava, e o flock de outro" herdado_sem_ser_a_trava flock \
+    sh -c 'exec 9<funcionario.dat; exec "$@"' sh
+verifica "flock -s herdado, e o flock -s de outro" herdado_sem_ser_a_trava flock_partilhado \
+    flock -s funcionario.dat
+#   o que falha | como o strace o faz falhar
+for linha in "/proc/locks|-P /proc/locks -e inject=openat:error=EACCES" \
+    "/proc/self/fdinfo|-P /proc/self/fdinfo/9 -e inject=openat:error=EACCES" \
+    "a lista dos descritores|-e inject=getdents64:error=EIO"; do
+    IFS='|' read -r leitura injecao <<<"$linha"
+    # shellcheck disable=SC2086 # as palavras da injeção vão separadas ao strace
+    verifica "sob flock, sem ler $leitura" sob_flock_sem_ler $injecao
 done
+for jeito in ofd posix; do
+    verifica "outro programa toma e solta a trava $jeito sem parar" agitado "$jeito"
+done
+verifica "uma camada de travas que se contradiz" contraditoria
 # O aviso sai uma vez só.
 verifica "o nome trocado três vezes por arquivos travados" dono_que_solta_sozinho trocas
 fim_do_caso
