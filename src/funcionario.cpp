@@ -68,48 +68,63 @@ bool continuacao(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U;
 }
 
-// Quantos bytes tem o caractere UTF-8 que começa com o byte dado; 0 se ele
-// não começa um.
-std::size_t bytes_do_caractere(char byte) {
-    const auto valor = static_cast<unsigned char>(byte);
-    if (valor >= 0xC2U && valor <= 0xDFU) {
-        return 2;
+// Quantos bytes tem o caractere UTF-8 bem formado que começa em texto, dos
+// disponiveis que há, pela Tabela 3-7 do Unicode (o segundo byte de cada
+// primeiro byte tem a sua faixa: nem formas longas demais, nem substitutos,
+// nem além de U+10FFFF); 0 se ali não começa um bem formado inteiro.
+std::size_t caractere_bem_formado(const char* texto, std::size_t disponiveis) {
+    struct Forma {
+        unsigned char primeiro_de, primeiro_ate, segundo_de, segundo_ate;
+        std::size_t bytes;
+    };
+    static constexpr Forma formas[] = {
+        {0xC2, 0xDF, 0x80, 0xBF, 2}, {0xE0, 0xE0, 0xA0, 0xBF, 3}, {0xE1, 0xEC, 0x80, 0xBF, 3},
+        {0xED, 0xED, 0x80, 0x9F, 3}, {0xEE, 0xEF, 0x80, 0xBF, 3}, {0xF0, 0xF0, 0x90, 0xBF, 4},
+        {0xF1, 0xF3, 0x80, 0xBF, 4}, {0xF4, 0xF4, 0x80, 0x8F, 4},
+    };
+    const auto byte = [texto](std::size_t i) { return static_cast<unsigned char>(texto[i]); };
+    for (const Forma& forma : formas) {
+        if (byte(0) < forma.primeiro_de || byte(0) > forma.primeiro_ate) {
+            continue;
+        }
+        if (disponiveis < forma.bytes || byte(1) < forma.segundo_de ||
+            byte(1) > forma.segundo_ate) {
+            return 0;
+        }
+        for (std::size_t i = 2; i < forma.bytes; ++i) {
+            if (!continuacao(texto[i])) {
+                return 0;
+            }
+        }
+        return forma.bytes;
     }
-    if (valor >= 0xE0U && valor <= 0xEFU) {
-        return 3;
-    }
-    return valor >= 0xF0U && valor <= 0xF4U ? 4 : 0;
+    return 0;
 }
 
 // Quantos bytes do texto vão para um campo de largura bytes, terminador
 // incluído: o texto todo, se cabe; senão, até o último caractere UTF-8
-// inteiro que cabe. Um texto que não é UTF-8 onde é cortado fica com a
-// largura menos um.
+// inteiro que cabe. Um texto que não é UTF-8 bem formado onde é cortado
+// fica com a largura menos um.
 std::size_t corte(const char* texto, std::size_t largura) {
     const std::size_t cabem = largura - 1;
-    const void* const zero = std::memchr(texto, '\0', largura);
+    // Até três bytes além do campo, os de um caractere que começa nele; o
+    // memchr para no byte zero, sem ler além do texto.
+    const std::size_t olhados = largura + 3;
+    const void* const zero = std::memchr(texto, '\0', olhados);
     const std::size_t comprimento =
-        zero == nullptr ? largura
+        zero == nullptr ? olhados
                         : static_cast<std::size_t>(static_cast<const char*>(zero) - texto);
     if (comprimento <= cabem || !continuacao(texto[cabem])) {
         return std::min(comprimento, cabem);
     }
     // O byte que não coube continua um caractere: o começo dele está até
-    // três bytes antes, e o caractere precisa estar inteiro no texto.
+    // três bytes antes, e o caractere, bem formado, vai além do que cabe.
     std::size_t inicio = cabem;
     while (inicio > 0 && cabem - inicio < 3 && continuacao(texto[inicio])) {
         --inicio;
     }
-    const std::size_t bytes = bytes_do_caractere(texto[inicio]);
-    if (bytes == 0 || inicio + bytes <= cabem) {
-        return cabem;
-    }
-    for (std::size_t i = inicio + 1; i < inicio + bytes; ++i) {
-        if (!continuacao(texto[i])) {
-            return cabem;
-        }
-    }
-    return inicio;
+    const std::size_t bytes = caractere_bem_formado(texto + inicio, comprimento - inicio);
+    return bytes != 0 && inicio + bytes > cabem ? inicio : cabem;
 }
 
 // Um texto longo demais é cortado no campo, nunca transborda para o seguinte

@@ -66,7 +66,8 @@ inline constexpr Campo campos[] = {campo::codigo, campo::nome, campo::cpf, campo
 // Novo registro, todo zerado antes de receber os campos. Cada texto cabe no
 // seu campo com o terminador (até um byte a menos que o campo); um texto mais
 // longo é cortado no último caractere UTF-8 inteiro que cabe (um texto que
-// não é UTF-8 onde é cortado, nessa largura).
+// não é UTF-8 bem formado onde é cortado, pela Tabela 3-7 do Unicode, nessa
+// largura).
 std::unique_ptr<Funcionario> funcionario(std::int32_t codigo, const char* nome, const char* cpf,
                                          const char* data_nascimento, double salario);
 

@@ -266,6 +266,15 @@ TEST(Formato, TextoLongoDemaisCortadoNumCaractereInteiro) {
         {a48 + "\xe9\xe9", a48 + "\xe9"},          // Latin-1: na largura
         {a47 + "é\xa9", a47 + "é"},                // um byte solto além do último caractere
         {a47 + "\xbf\xbf\xbf", a47 + "\xbf\xbf"},  // continuações sem começo
+        // Pela Tabela 3-7 do Unicode: um E0 ou um EF começam caracteres
+        // bem formados (U+0800, U+FFFD), que saem inteiros...
+        {a48 + "\xe0\xa0\x80", a48},
+        {a48 + "\xef\xbf\xbd", a48},
+        // ...mas uma forma longa demais, um substituto e um além de
+        // U+10FFFF não são UTF-8: cortados na largura.
+        {a48 + "\xe0\x80\xaf", a48 + "\xe0"},
+        {a48 + "\xed\xa0\x80", a48 + "\xed"},
+        {a46 + "\xf4\x90\x80\x80", a46 + "\xf4\x90\x80"},
     };
     for (const Caso& caso : casos) {
         const auto registro = funcionario(1, caso.texto.c_str(), "", "", 0.0);
