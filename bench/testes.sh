@@ -2,8 +2,10 @@
 # O tempo do passo de testes (ctest --preset padrao, o do comando de testes
 # do README) numa máquina pequena: presos a dois núcleos (taskset -c 0,1),
 # em REPETICOES rodadas (padrão: 7), depois de uma rodada que aquece os
-# caches; mostra cada tempo e a mediana. Com --atualiza, a tabela entra em
-# bench/README.md, entre <!-- bench/testes.sh --> e <!-- fim -->.
+# caches; mostra cada tempo e a mediana, e de cada rodada os três testes
+# mais lentos, para que uma rodada fora do comum diga qual teste a fez. Com
+# --atualiza, a tabela entra em bench/README.md, entre
+# <!-- bench/testes.sh --> e <!-- fim -->.
 #
 #   bench/testes.sh [--atualiza] [REPETICOES]
 set -euo pipefail
@@ -15,19 +17,28 @@ command -v taskset >/dev/null || { echo "falta taskset (util-linux)" >&2; exit 1
 
 cmake --preset padrao >/dev/null
 cmake --build --preset padrao >/dev/null
+registro=$(mktemp)
+trap 'rm -f "$registro"' EXIT
+# O tempo de uma rodada, em segundos; em $registro, a saída do ctest, com o
+# tempo de cada teste.
 rodada() {
     local inicio fim
     inicio=$(date +%s.%N)
-    taskset -c 0,1 ctest --preset padrao >/dev/null 2>&1 ||
+    taskset -c 0,1 ctest --preset padrao >"$registro" 2>&1 ||
         { echo "o passo de testes falhou: nada medido" >&2; exit 1; }
     fim=$(date +%s.%N)
     awk -v a="$inicio" -v b="$fim" 'BEGIN { printf "%.1f\n", b - a }'
+}
+# Os três testes mais lentos da última rodada, com os seus segundos.
+mais_lentos() {
+    sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 \1/p' "$registro" |
+        sort -rn | head -n 3 | awk '{ printf "%s%s %s s", NR > 1 ? "; " : "", $2, $1 }'
 }
 rodada >/dev/null
 tempos=()
 for ((i = 1; i <= repeticoes; i++)); do
     tempos+=("$(rodada)")
-    echo "rodada $i: ${tempos[-1]} s"
+    echo "rodada $i: ${tempos[-1]} s (mais lentos: $(mais_lentos))"
 done
 mediana=$(printf '%s\n' "${tempos[@]}" | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
 processador=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo 2>/dev/null | head -n 1)

@@ -1,5 +1,6 @@
-// O arquivo de dados aberto só para esta execução e levado ao disco no fim:
-// o que o programa pede ao sistema operacional além da biblioteca padrão.
+// O arquivo de dados aberto só para esta execução e levado ao disco no fim,
+// numa ordem só para todo sistema, sobre as peças de sistema.h: o que olhar,
+// abrir, conferir, travar e cortar, e quando olhar o nome de novo.
 
 #ifndef ARQUIVO_H
 #define ARQUIVO_H

@@ -8,7 +8,10 @@ set -u
 source "$(dirname "$0")/../lib/casos.sh"
 caso_de_falha "$@"
 falha_de_memoria=${BIBLIOTECA_FALHA_DE_MEMORIA:-}
-[ -n "$falha_de_memoria" ] || pula "sem a biblioteca de falha de memória (o ASan troca o malloc)"
+if [ -z "$falha_de_memoria" ]; then
+    [ -z "${FUNCIONARIO_SANITIZADORES:-}" ] || pula "uma compilação sem sanitizadores (o ASan troca o malloc)"
+    pula "sem a biblioteca de falha de memória: BIBLIOTECA_FALHA_DE_MEMORIA no ambiente (o ctest a dá)"
+fi
 
 # Sem falha: tudo exato, e a biblioteca conta as alocações.
 conta() {
