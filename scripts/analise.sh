@@ -2,8 +2,9 @@
 # Análise estática do código do projeto: clang-tidy (regras em .clang-tidy)
 # e cppcheck, cada um sobre as fontes que a compilação lista no seu
 # compile_commands.json, a do Linux e a do Windows (com os cabeçalhos do
-# MinGW-w64, se instalado), e a formatação de .clang-format. Sai com erro ao
-# primeiro achado.
+# MinGW-w64, se instalado), a formatação de .clang-format e o ShellCheck,
+# no nível de aviso, sobre cada script de shell, seguindo os arquivos que
+# eles pedem com source (.shellcheckrc). Sai com erro ao primeiro achado.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 raiz=$PWD
@@ -52,6 +53,10 @@ if command -v "$mingw" >/dev/null; then
 else
     echo "(sem $mingw: as fontes do Windows ficam de fora do clang-tidy e do cppcheck)"
 fi
+
+echo "== shellcheck"
+mapfile -t -d '' scripts_de_shell < <(git ls-files -z '*.sh' .ci/run)
+shellcheck -x -S warning "${scripts_de_shell[@]}"
 
 echo "== cppcheck"
 # __unix__ e _WIN32, que o compilador de cada uma define, escolhem o código.

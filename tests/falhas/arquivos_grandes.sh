@@ -5,6 +5,7 @@
 #
 # Uso: arquivos_grandes.sh PROGRAMA DIRETORIO_ESPERADO
 set -u
+# shellcheck source=../lib/casos.sh
 source "$(dirname "$0")/../lib/casos.sh"
 caso_de_falha "$@"
 

@@ -17,6 +17,7 @@
 # buffer da saída padrão; FUNCIONARIO_SANITIZADORES, numa compilação com
 # sanitizadores, em que o caso fica pulado.
 set -u
+# shellcheck source=../lib/execucao.sh
 source "$(dirname "$0")/../lib/execucao.sh"
 
 # Os erros a mais, além de EIO, de cada chamada.
@@ -152,6 +153,8 @@ for buffer in com sem; do
         echo "$chamada, $buffer buffer: $((ocorrencias - antes)) do programa, depois de $antes ($erros_da_chamada)"
     done < <(nomes <"$trabalho/rastro" | sort | uniq -c)
 done
+# O que vem depois não é mais sobre um rastro: as mensagens sem título.
+caso=
 
 # Duas por núcleo: enquanto uma espera o disco (o fsync do fim), a outra
 # usa o processador.

@@ -6,6 +6,7 @@
 #
 # Uso: descritor_fechado.sh PROGRAMA DIRETORIO_ESPERADO
 set -u
+# shellcheck source=../lib/casos.sh
 source "$(dirname "$0")/../lib/casos.sh"
 caso_de_falha "$@"
 

@@ -4,7 +4,9 @@
 #
 # Uso: disco_cheio.sh PROGRAMA DIRETORIO_ESPERADO
 set -u
+# shellcheck source=../lib/casos.sh
 source "$(dirname "$0")/../lib/casos.sh"
+# shellcheck source=../lib/outros_programas.sh
 source "$(dirname "$0")/../lib/outros_programas.sh"
 num_espaco_de_montagens "$0" "$@"
 caso_de_falha "$@"

@@ -4,6 +4,7 @@
 #
 # Uso: dispositivos.sh PROGRAMA DIRETORIO_ESPERADO
 set -u
+# shellcheck source=../lib/casos.sh
 source "$(dirname "$0")/../lib/casos.sh"
 caso_de_falha "$@"
 

@@ -5,6 +5,7 @@
 #
 # Uso: lado_a_lado.sh PROGRAMA DIRETORIO_ESPERADO
 set -u
+# shellcheck source=../lib/casos.sh
 source "$(dirname "$0")/../lib/casos.sh"
 caso_de_falha "$@"
 

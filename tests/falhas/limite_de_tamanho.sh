@@ -8,6 +8,7 @@
 #
 # Uso: limite_de_tamanho.sh PROGRAMA DIRETORIO_ESPERADO
 set -u
+# shellcheck source=../lib/casos.sh
 source "$(dirname "$0")/../lib/casos.sh"
 caso_de_falha "$@"
 precisa prlimit

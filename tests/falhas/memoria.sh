@@ -5,6 +5,7 @@
 # No ambiente, BIBLIOTECA_FALHA_DE_MEMORIA: a biblioteca para LD_PRELOAD que
 # faz falhar a alocação pedida (ajudantes/falha_de_memoria.cpp).
 set -u
+# shellcheck source=../lib/casos.sh
 source "$(dirname "$0")/../lib/casos.sh"
 caso_de_falha "$@"
 falha_de_memoria=${BIBLIOTECA_FALHA_DE_MEMORIA:-}

@@ -6,7 +6,9 @@
 # Uso: rede.sh PROGRAMA DIRETORIO_ESPERADO
 # No ambiente, MODELO_DE_REDE: o programa do modelo.
 set -u
+# shellcheck source=../lib/casos.sh
 source "$(dirname "$0")/../lib/casos.sh"
+# shellcheck source=../lib/outros_programas.sh
 source "$(dirname "$0")/../lib/outros_programas.sh"
 caso_de_falha "$@"
 [ -n "${MODELO_DE_REDE:-}" ] || pula "sem o modelo de sistema de arquivos de rede (libfuse3-dev, numa compilação nativa)"

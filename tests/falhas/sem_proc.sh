@@ -7,7 +7,9 @@
 # No ambiente, FUNCIONARIO_SANITIZADORES, numa compilação com sanitizadores,
 # em que o caso fica pulado.
 set -u
+# shellcheck source=../lib/casos.sh
 source "$(dirname "$0")/../lib/casos.sh"
+# shellcheck source=../lib/outros_programas.sh
 source "$(dirname "$0")/../lib/outros_programas.sh"
 # O AddressSanitizer lê /proc/self/maps ao começar.
 [ -z "${FUNCIONARIO_SANITIZADORES:-}" ] || pula "uma compilação sem sanitizadores"

@@ -3,6 +3,7 @@
 #
 # Uso: sincronizacao.sh PROGRAMA DIRETORIO_ESPERADO
 set -u
+# shellcheck source=../lib/casos.sh
 source "$(dirname "$0")/../lib/casos.sh"
 caso_de_falha "$@"
 precisa strace

@@ -5,6 +5,7 @@
 # Uso: tee_no_arquivo.sh PROGRAMA DIRETORIO_ESPERADO
 # No ambiente, BIBLIOTECA_SEM_BUFFER: a biblioteca que tira o buffer da saída.
 set -u
+# shellcheck source=../lib/casos.sh
 source "$(dirname "$0")/../lib/casos.sh"
 caso_de_falha "$@"
 [ -n "${BIBLIOTECA_SEM_BUFFER:-}" ] || pula "sem a biblioteca que tira o buffer da saída"

@@ -7,7 +7,9 @@
 #
 # Uso: troca_por_fifo.sh PROGRAMA DIRETORIO_ESPERADO
 set -u
+# shellcheck source=../lib/casos.sh
 source "$(dirname "$0")/../lib/casos.sh"
+# shellcheck source=../lib/outros_programas.sh
 source "$(dirname "$0")/../lib/outros_programas.sh"
 caso_de_falha "$@"
 precisa python3

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Os casos de falha provocada de falhas/, um arquivo por caso: cada linha
 # de um caso é uma conferência com título, que passa, falha ou fica pulada
 # sozinha. Para `source`, depois de nada: pede execucao.sh.
@@ -9,6 +10,7 @@
 # Com LINHAS no ambiente (um padrão do shell), só rodam as linhas cujo título
 # casa com ele: LINHAS='limite de 89*' bash falhas/limite_de_tamanho.sh ...
 
+# shellcheck source=../lib/execucao.sh
 source "$(dirname "${BASH_SOURCE[0]}")/execucao.sh"
 
 # As conferências de um caso de falha: cada uma roda à parte, numa subshell

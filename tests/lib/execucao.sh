@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Rodar o programa como um usuário o roda e conferir o que a execução deixou:
 # um diretório de trabalho com uma cópia do programa, uma execução num
 # diretório novo e as conferências. Para `source`; os outros arquivos de
@@ -69,6 +70,7 @@ prepara() {
     sem_troca=$trabalho/sem_troca.dat
     { cat "$cinco" && tail -c +$(($(tamanho "$cinco") + 1)) "$dados_finais"; } >"$sem_troca"
     paradas=" $(paradas_em "$saida_completa" | tr '\n' ' ')"
+    texto_completo=
     le_texto texto_completo "$saida_completa"
 }
 
@@ -87,6 +89,7 @@ paradas_em() {
 
 # O strace, com o que precisa quem roda debaixo dele: o LeakSanitizer de uma
 # compilação com sanitizadores não funciona sob ptrace.
+# shellcheck disable=SC2034 # para os casos
 sob_strace=(strace -E ASAN_OPTIONS=detect_leaks=0)
 
 limpa() { rm -rf "${execucao:?}"/* "$trabalho/antigo"; }
@@ -150,7 +153,7 @@ diferenca_de_texto() {
 # registro e o campo (da descrição do formato, se o Python a lê), e os bytes
 # do campo nos dois.
 diferenca_de_dados() {
-    local byte registro campo= inicio=0 largura=$tamanho_do_registro nome de n
+    local byte registro campo='' inicio=0 largura=$tamanho_do_registro nome de n
     byte=$(cmp -l "$1" "$2" 2>/dev/null | awk '{ print $1; exit }')
     if [ -z "$byte" ]; then
         echo "tem $(tamanho "$1") bytes, o esperado $(tamanho "$2"), iguais até o fim do menor"
@@ -228,6 +231,7 @@ le_texto() {
 
 # Na variável $1, a mensagem do programa com que o texto $2 termina (ela e
 # uma quebra de linha), ou nada.
+# shellcheck disable=SC2034 # achada é a variável $1
 mensagem_no_fim() {
     local -n achada=$1
     local m
@@ -251,6 +255,7 @@ mensagem_no_fim() {
 # console não puderam ser identificados, e nada vai para eles). A mensagem
 # vista fica em $mensagem. Os textos se comparam no próprio shell: esta
 # conferência roda centenas de vezes em falha.chamadas.
+# shellcheck disable=SC2120 # os casos passam escritas ou console
 confere_desfecho() {
     local atingido=${1:-} onde texto_da_saida texto_dos_erros antes
     mensagem=
@@ -319,7 +324,7 @@ precisa() {
     command -v "$1" >/dev/null || pula "não há $1"
 }
 
-padrao=(env --default-signal=PIPE,XFSZ)
+padrao=(env "--default-signal=PIPE,XFSZ")
 
 esperando=$'Esperando outro programa liberar o funcionario.dat...\n'
 
@@ -345,7 +350,7 @@ confere_completa_depois_de_esperar() {
 # com prazo num cano que ninguém escreve: sem um processo a cada 20 ms (sem
 # /dev/fd, que o cano pede, um sleep).
 espera_texto() {
-    local i pausa= achou=1
+    local i pausa='' achou=1
     { exec {pausa}<> <(:); } 2>/dev/null || pausa=
     for ((i = 0; i < 500; i++)); do
         tem_texto "$1" "$2" && { achou=0; break; }

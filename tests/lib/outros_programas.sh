@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Outros programas que têm o arquivo ao mesmo tempo que a execução, e o que
 # um caso precisa do sistema para montá-los. Para `source`: pede
 # execucao.sh.
@@ -9,6 +10,7 @@
 #   como_outro_usuario                    $usuario: o prefixo que roda como 65534, se root
 #   num_espaco_de_montagens "$0" "$@"     o caso de novo, onde pode montar
 
+# shellcheck source=../lib/execucao.sh
 source "$(dirname "${BASH_SOURCE[0]}")/execucao.sh"
 
 ajudantes=$(cd "$(dirname "${BASH_SOURCE[0]}")/../ajudantes" && pwd)
