@@ -60,9 +60,9 @@ def cargo():
     troca("src/funcionario.cpp", "    registro.salario =\n",
           "    std::memcpy(registro.cargo, &imagem[campo::cargo.inicio], sizeof registro.cargo);\n"
           "    registro.salario =\n")
-    troca("src/funcionario.cpp", '    bloco.append("\\nSalário: ")',
-          '    bloco.append("\\nCargo: ").append(registro.cargo, comprimento(registro.cargo));\n'
-          '    bloco.append("\\nSalário: ")')
+    troca("src/funcionario.cpp", "    if (std::isfinite(registro.salario)) {\n        std::snprintf(",
+          '    poe_texto("\\nCargo: ");\n    poe(registro.cargo, comprimento(registro.cargo));\n'
+          "    if (std::isfinite(registro.salario)) {\n        std::snprintf(")
     troca("formato/funcionario.ksy", "      - id: salario\n",
           "      - id: cargo\n        type: texto\n        size: 30\n        doc: como `nome`\n"
           "      - id: salario\n")

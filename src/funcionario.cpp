@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
-#include <string>
 
 namespace {
 
@@ -184,28 +183,40 @@ std::unique_ptr<Funcionario> le(std::FILE* arquivo) {
     return registro;
 }
 
-std::string formata(const Funcionario& registro) {
+Bloco formata(const Funcionario& registro) {
+    Bloco bloco{};
+    // Cada pedaço depois do anterior; o que não coubesse (nunca) ficaria de
+    // fora, sem passar do bloco.
+    const auto poe = [&bloco](const char* texto, std::size_t bytes) {
+        const std::size_t cabem = std::min(bytes, sizeof bloco.texto - 1 - bloco.bytes);
+        std::memcpy(bloco.texto + bloco.bytes, texto, cabem);
+        bloco.bytes += cabem;
+    };
+    const auto poe_texto = [&poe](const char* texto) { poe(texto, std::strlen(texto)); };
     // O maior salário finito tem 309 algarismos antes da vírgula.
-    char codigo[16];
-    char salario[320];
-    std::snprintf(codigo, sizeof codigo, "%" PRId32, registro.codigo);
-    if (std::isfinite(registro.salario)) {
-        std::snprintf(salario, sizeof salario, "%4.2f", registro.salario);
-    } else {
-        std::snprintf(salario, sizeof salario, "%4s", nao_finito(registro.salario));
-    }
+    char numero[320];
     const char* const asteriscos = "**********************************************";
-    std::string bloco = asteriscos;
-    bloco.append("\nFuncionario de código ").append(codigo);
-    bloco.append("\nNome: ").append(registro.nome, comprimento(registro.nome));
-    bloco.append("\nCPF: ").append(registro.cpf, comprimento(registro.cpf));
-    bloco.append("\nData de Nascimento: ")
-        .append(registro.data_nascimento, comprimento(registro.data_nascimento));
-    bloco.append("\nSalário: ").append(salario);
-    return bloco.append("\n").append(asteriscos);
+    poe_texto(asteriscos);
+    std::snprintf(numero, sizeof numero, "\nFuncionario de código %" PRId32, registro.codigo);
+    poe_texto(numero);
+    poe_texto("\nNome: ");
+    poe(registro.nome, comprimento(registro.nome));
+    poe_texto("\nCPF: ");
+    poe(registro.cpf, comprimento(registro.cpf));
+    poe_texto("\nData de Nascimento: ");
+    poe(registro.data_nascimento, comprimento(registro.data_nascimento));
+    if (std::isfinite(registro.salario)) {
+        std::snprintf(numero, sizeof numero, "\nSalário: %4.2f", registro.salario);
+    } else {
+        std::snprintf(numero, sizeof numero, "\nSalário: %4s", nao_finito(registro.salario));
+    }
+    poe_texto(numero);
+    poe_texto("\n");
+    poe_texto(asteriscos);
+    return bloco;
 }
 
 void imprime(const Funcionario& registro, std::FILE* saida) {
-    const std::string bloco = formata(registro);
-    std::fwrite(bloco.data(), 1, bloco.size(), saida);
+    const Bloco bloco = formata(registro);
+    std::fwrite(bloco.texto, 1, bloco.bytes, saida);
 }

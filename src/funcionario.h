@@ -27,7 +27,6 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
-#include <string>
 
 static_assert(std::numeric_limits<double>::is_iec559 && sizeof(double) == 8,
               "o salário é gravado como IEEE 754 binary64");
@@ -83,10 +82,18 @@ void salva(const Funcionario& registro, std::FILE* arquivo);
 // leitura, que fica no indicador de erro do fluxo).
 std::unique_ptr<Funcionario> le(std::FILE* arquivo);
 
+// O texto de um registro mostrado: os rótulos, os números e os campos de
+// texto, que não passam de tamanho() bytes, cabem com folga.
+struct Bloco {
+    char texto[512 + sizeof(Funcionario)];
+    std::size_t bytes;  // sem o byte zero do fim
+};
+
 // O registro como um bloco de linhas entre duas fileiras de asteriscos, sem
-// quebra de linha depois da última, em UTF-8. O texto é o mesmo em toda
-// plataforma, também para um salário infinito ou NaN.
-std::string formata(const Funcionario& registro);
+// quebra de linha depois da última, em UTF-8 e terminado por um byte zero.
+// O texto é o mesmo em toda plataforma, também para um salário infinito ou
+// NaN.
+Bloco formata(const Funcionario& registro);
 
 // Escreve o bloco de formata, byte a byte, na saída padrão ou no fluxo dado.
 void imprime(const Funcionario& registro, std::FILE* saida = stdout);

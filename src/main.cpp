@@ -68,7 +68,7 @@ void mostra_gravado(std::FILE* arquivo) {
     if (registro == nullptr) {
         termina(erro_ao_ler);
     }
-    escreve(formata(*registro).c_str());
+    escreve(formata(*registro).texto);
 }
 
 void mostra(std::FILE* arquivo, int indice) {

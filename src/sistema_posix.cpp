@@ -11,15 +11,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstring>
 #include <ctime>
-#include <set>
-#include <sstream>
-#include <string>
+#include <iterator>
 
 namespace sistema {
 
@@ -107,58 +106,122 @@ Pedido pede(Chamada chamada, Espera espera, Ocupado ocupado, Ausente ausente) {
     return ocupado(erro) ? Pedido::ocupado : Pedido::falhou;
 }
 
-// O texto de um arquivo de /proc, ou nada se não se pôde lê-lo.
-std::string le_de_proc(const char* caminho) {
-    std::string texto;
+// Chama cada(linha, bytes) para cada linha de um arquivo de /proc, lido em
+// pedaços, sem alocar; falso se ele não se pôde ler. Uma linha longa demais
+// para o pedaço fica de fora.
+template <typename Cada>
+bool linhas_de(const char* caminho, Cada cada) {
     const int descritor = open(caminho, O_RDONLY | O_CLOEXEC);
     if (descritor == -1) {
-        return texto;
+        return false;
     }
     char pedaco[4096];
+    std::size_t guardados = 0;
+    bool lido = true;
     for (;;) {
-        const ssize_t lidos = read(descritor, pedaco, sizeof pedaco);
+        const ssize_t lidos = read(descritor, pedaco + guardados, sizeof pedaco - guardados);
         if (lidos < 0 && errno == EINTR) {
             continue;
         }
-        if (lidos <= 0) {
-            if (lidos < 0) {
-                texto.clear();
-            }
+        if (lidos < 0) {
+            lido = false;
             break;
         }
-        texto.append(pedaco, static_cast<std::size_t>(lidos));
+        const std::size_t total = guardados + static_cast<std::size_t>(lidos);
+        std::size_t inicio = 0;
+        while (const void* quebra = std::memchr(pedaco + inicio, '\n', total - inicio)) {
+            const auto fim = static_cast<std::size_t>(static_cast<const char*>(quebra) - pedaco);
+            cada(pedaco + inicio, fim - inicio);
+            inicio = fim + 1;
+        }
+        if (lidos == 0) {
+            cada(pedaco + inicio, total - inicio);
+            break;
+        }
+        guardados = total - inicio == sizeof pedaco ? 0 : total - inicio;
+        std::memmove(pedaco, pedaco + total - guardados, guardados);
     }
     close(descritor);
-    return texto;
+    return lido;
 }
 
-// As travas do tipo dado (FLOCK, OFDLCK) das linhas de /proc/locks ou de
-// /proc/self/fdinfo/N ("lock:\t1: FLOCK  ADVISORY  WRITE 12 08:01:34 0 EOF"),
-// cada uma sem o seu número, que muda de uma lista para outra; sem as que
-// esperam ("1: -> FLOCK ..."). Com um inode (o "08:01:34"), só as dele.
-std::set<std::string> travas_em(const std::string& texto, const std::string& tipo,
-                                const std::set<std::string>* inodes = nullptr) {
-    std::set<std::string> achadas;
-    std::istringstream linhas(texto);
-    std::string linha;
-    while (std::getline(linhas, linha)) {
-        std::istringstream palavras(linha);
-        std::string palavra;
-        palavras >> palavra;
-        if (palavra == "lock:") {
-            palavras >> palavra;  // o número
-        }
-        std::string dela, modo, dono, inode, resto;
-        if (!(palavras >> dela) || dela != tipo ||
-            !(palavras >> palavra >> modo >> dono >> inode) ||
-            (inodes != nullptr && inodes->count(inode) == 0)) {
-            continue;
-        }
-        std::getline(palavras, resto);
-        achadas.insert(dela + ' ' + modo + ' ' + dono + ' ' + inode + resto);
+// Uma palavra de uma linha: espaços e tabulações as separam.
+struct Palavra {
+    const char* inicio;
+    std::size_t bytes;
+    bool e(const char* texto) const {
+        return bytes == std::strlen(texto) && std::memcmp(inicio, texto, bytes) == 0;
     }
-    return achadas;
+};
+
+Palavra proxima_palavra(const char* linha, std::size_t bytes, std::size_t& posicao) {
+    while (posicao < bytes && (linha[posicao] == ' ' || linha[posicao] == '\t')) {
+        ++posicao;
+    }
+    const std::size_t inicio = posicao;
+    while (posicao < bytes && linha[posicao] != ' ' && linha[posicao] != '\t') {
+        ++posicao;
+    }
+    return {linha + inicio, posicao - inicio};
 }
+
+// Uma trava de /proc/locks ou de /proc/self/fdinfo/N
+// ("lock:\t1: FLOCK  ADVISORY  WRITE 12 08:01:34 0 EOF"), sem o seu número,
+// que muda de uma lista para outra: o tipo e as palavras seguintes,
+// separadas por um espaço; e o inode ("08:01:34").
+struct Trava {
+    char texto[128];
+    char inode[48];
+};
+
+// A trava do tipo dado (FLOCK, OFDLCK) que a linha mostra; falso se ela não
+// mostra uma desse tipo que alguém tem (as que esperam são "1: -> FLOCK").
+bool trava_da_linha(const char* linha, std::size_t bytes, const char* tipo, Trava& trava) {
+    std::size_t posicao = 0;
+    Palavra palavra = proxima_palavra(linha, bytes, posicao);
+    if (palavra.e("lock:")) {
+        palavra = proxima_palavra(linha, bytes, posicao);
+    }
+    palavra = proxima_palavra(linha, bytes, posicao);
+    if (!palavra.e(tipo)) {
+        return false;
+    }
+    trava = {};
+    std::size_t escritos = 0;
+    // O tipo, ADVISORY, o modo, o dono, o inode, o começo e o fim.
+    int contadas = 0;
+    for (; palavra.bytes > 0; palavra = proxima_palavra(linha, bytes, posicao), ++contadas) {
+        if (escritos + palavra.bytes + 1 >= sizeof trava.texto) {
+            return false;
+        }
+        std::memcpy(trava.texto + escritos, palavra.inicio, palavra.bytes);
+        escritos += palavra.bytes;
+        trava.texto[escritos++] = ' ';
+        if (contadas == 4 && palavra.bytes < sizeof trava.inode) {
+            std::memcpy(trava.inode, palavra.inicio, palavra.bytes);
+        }
+    }
+    return contadas >= 7 && trava.inode[0] != '\0';
+}
+
+// As travas que os descritores herdados têm, cada uma uma vez (descritores
+// do mesmo arquivo aberto mostram a mesma); as que passam de 16 ficam de
+// fora.
+struct Travas {
+    Trava lista[16];
+    std::size_t quantas;
+
+    bool tem(const Trava& trava) const {
+        return std::any_of(lista, lista + quantas, [&trava](const Trava& outra) {
+            return std::strcmp(outra.texto, trava.texto) == 0;
+        });
+    }
+    void poe(const Trava& trava) {
+        if (quantas < std::size(lista) && !tem(trava)) {
+            lista[quantas++] = trava;
+        }
+    }
+};
 
 // Se uma trava do arquivo está com um descritor que este processo herdou
 // (flock(1) passa o seu ao comando): nenhuma; só ela, e nenhuma outra do
@@ -172,14 +235,17 @@ enum class Herdada { nenhuma, so_ela, com_outras };
 // /proc/locks, com as de todos. Sem /proc, nenhuma.
 Herdada herdada(int descritor, const char* tipo) {
     struct stat dados {};
-    if (fstat(descritor, &dados) != 0) {
-        return Herdada::nenhuma;
-    }
-    std::set<std::string> herdadas;
-    DIR* const abertos = opendir("/proc/self/fd");
+    DIR* const abertos = fstat(descritor, &dados) == 0 ? opendir("/proc/self/fd") : nullptr;
     if (abertos == nullptr) {
         return Herdada::nenhuma;
     }
+    Travas herdadas{};
+    const auto poe_herdada = [tipo, &herdadas](const char* linha, std::size_t bytes) {
+        Trava trava;
+        if (trava_da_linha(linha, bytes, tipo, trava)) {
+            herdadas.poe(trava);
+        }
+    };
     while (const dirent* entrada = readdir(abertos)) {
         int outro = -1;
         const char* const fim = entrada->d_name + std::strlen(entrada->d_name);
@@ -189,27 +255,30 @@ Herdada herdada(int descritor, const char* tipo) {
             estado.st_dev != dados.st_dev || estado.st_ino != dados.st_ino) {
             continue;
         }
-        const std::string caminho = "/proc/self/fdinfo/" + std::to_string(outro);
-        const std::set<std::string> dele = travas_em(le_de_proc(caminho.c_str()), tipo);
-        herdadas.insert(dele.begin(), dele.end());
+        char caminho[48] = "/proc/self/fdinfo/";
+        char* const numero = caminho + std::strlen(caminho);
+        *std::to_chars(numero, caminho + sizeof caminho - 1, outro).ptr = '\0';
+        linhas_de(caminho, poe_herdada);
     }
     closedir(abertos);
-    if (herdadas.empty()) {
+    if (herdadas.quantas == 0) {
         return Herdada::nenhuma;
     }
-    std::set<std::string> inodes;
-    for (const std::string& trava : herdadas) {
-        std::istringstream palavras(trava);
-        std::string palavra, inode;
-        palavras >> palavra >> palavra >> palavra >> inode;
-        inodes.insert(inode);
-    }
-    const std::set<std::string> todas = travas_em(le_de_proc("/proc/locks"), tipo, &inodes);
-    if (todas == herdadas) {
-        return Herdada::so_ela;
-    }
+    std::size_t no_arquivo = 0;
+    bool so_herdadas = true;
+    const bool lido = linhas_de("/proc/locks", [&](const char* linha, std::size_t bytes) {
+        Trava trava;
+        if (trava_da_linha(linha, bytes, tipo, trava) &&
+            std::strcmp(trava.inode, herdadas.lista[0].inode) == 0) {
+            ++no_arquivo;
+            so_herdadas = so_herdadas && herdadas.tem(trava);
+        }
+    });
     // Sem ler /proc/locks, não se sabe se há outras.
-    return todas.empty() ? Herdada::nenhuma : Herdada::com_outras;
+    if (!lido || no_arquivo == 0) {
+        return Herdada::nenhuma;
+    }
+    return so_herdadas && no_arquivo == herdadas.quantas ? Herdada::so_ela : Herdada::com_outras;
 }
 
 // As travas que outros programas tomam: a de flock (flock(1), flock(2)) e a
