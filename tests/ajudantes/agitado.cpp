@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
     }
     const char* const modo = argv[1];
     const char* const nome = argv[2];
-    const auto fim =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(std::atof(argv[3]));
+    const auto fim = std::chrono::steady_clock::now() +
+                     std::chrono::duration<double>(std::strtod(argv[3], nullptr));
     const bool cria = std::strcmp(modo, "cria") == 0;
     const int comando = std::strcmp(modo, "ofd") == 0 ? F_OFD_SETLK : F_SETLK;
     const int descritor = cria ? -1 : open(nome, O_RDWR | O_CLOEXEC);
