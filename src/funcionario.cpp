@@ -110,11 +110,11 @@ std::size_t corte(const char* texto, std::size_t largura) {
     // memchr para no byte zero, sem ler além do texto.
     const std::size_t olhados = largura + 3;
     const void* const zero = std::memchr(texto, '\0', olhados);
-    const std::size_t comprimento =
+    const std::size_t do_texto =
         zero == nullptr ? olhados
                         : static_cast<std::size_t>(static_cast<const char*>(zero) - texto);
-    if (comprimento <= cabem || !continuacao(texto[cabem])) {
-        return std::min(comprimento, cabem);
+    if (do_texto <= cabem || !continuacao(texto[cabem])) {
+        return std::min(do_texto, cabem);
     }
     // O byte que não coube continua um caractere: o começo dele está até
     // três bytes antes, e o caractere, bem formado, vai além do que cabe.
@@ -122,7 +122,7 @@ std::size_t corte(const char* texto, std::size_t largura) {
     while (inicio > 0 && cabem - inicio < 3 && continuacao(texto[inicio])) {
         --inicio;
     }
-    const std::size_t bytes = caractere_bem_formado(texto + inicio, comprimento - inicio);
+    const std::size_t bytes = caractere_bem_formado(texto + inicio, do_texto - inicio);
     return bytes != 0 && inicio + bytes > cabem ? inicio : cabem;
 }
 

@@ -178,11 +178,11 @@ struct Trava {
 // mostra uma desse tipo que alguém tem (as que esperam são "1: -> FLOCK").
 bool trava_da_linha(const char* linha, std::size_t bytes, const char* tipo, Trava& trava) {
     std::size_t posicao = 0;
-    Palavra palavra = proxima_palavra(linha, bytes, posicao);
-    if (palavra.e("lock:")) {
-        palavra = proxima_palavra(linha, bytes, posicao);
+    // O número da trava, depois de "lock:" no fdinfo.
+    if (proxima_palavra(linha, bytes, posicao).e("lock:")) {
+        proxima_palavra(linha, bytes, posicao);
     }
-    palavra = proxima_palavra(linha, bytes, posicao);
+    Palavra palavra = proxima_palavra(linha, bytes, posicao);
     if (!palavra.e(tipo)) {
         return false;
     }

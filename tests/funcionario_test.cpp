@@ -115,11 +115,11 @@ Bytes bytes_do(const Bytes& imagem, const Campo& campo) {
 }
 
 std::string em_hexa(const Bytes& bytes) {
-    std::ostringstream texto;
+    std::ostringstream hexa;
     for (const unsigned char byte : bytes) {
-        texto << std::hex << std::setw(2) << std::setfill('0') << int{byte} << ' ';
+        hexa << std::hex << std::setw(2) << std::setfill('0') << int{byte} << ' ';
     }
-    return texto.str();
+    return hexa.str();
 }
 
 // Imagens iguais, byte a byte; senão, o primeiro byte que difere, com o
