@@ -92,8 +92,10 @@ def mostrados(listagem):
             for linhas in (bloco.split("\n") for bloco in blocos)]
 
 
+# O primeiro registro da primeira listagem, e a última listagem inteira (a
+# última parte da saída).
 listagens = saida.split("Lendo funcionários do arquivo...")
-primeira_listagem = mostrados(listagens[1].split("\n\n\n")[0])
+primeiro_mostrado = mostrados(listagens[1])[0]
 ultima_listagem = mostrados(listagens[-1])
 
 
@@ -124,7 +126,7 @@ def hexdump(bytes_):
 def primeiro_registro():
     """O primeiro registro como o programa o mostrou, e os seus bytes."""
     valores = ", ".join(valor if campo.tipo != "texto" else f'"{valor}"'
-                        for campo, valor in zip(campos, primeira_listagem[0]))
+                        for campo, valor in zip(campos, primeiro_mostrado))
     return (f"O primeiro registro, ({valores}), nos seus {tamanho} bytes:\n\n"
             + bloco_de_texto(hexdump(dados[:tamanho])))
 
