@@ -32,7 +32,7 @@ rodada() {
 # Os três testes mais lentos da última rodada, com os seus segundos.
 mais_lentos() {
     sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 \1/p' "$registro" |
-        sort -rn | head -n 3 | awk '{ printf "%s%s %s s", NR > 1 ? "; " : "", $2, $1 }'
+        sort -rn | head -n 3 | awk '{ printf "%s%s %s s", (NR > 1 ? "; " : ""), $2, $1 }'
 }
 rodada >/dev/null
 tempos=()
