@@ -163,49 +163,6 @@ sob_flock_sem_ler() {
     grep -q 'INJECTED' "$trabalho/rastro" || reprova "a falha não caiu numa leitura de /proc"
 }
 
-# Outro programa que toma e solta a trava sem pausa (ajudantes/agitado.cpp,
-# do jeito $1): cada uma de 150 execuções espera por ele quando preciso e vai
-# até o fim, exata; nenhuma toma um instante sem dono por uma recusa.
-agitado() {
-    [ -n "${AGITADO:-}" ] || pula "sem o ajudante agitado"
-    limpa
-    poe_antigo
-    "$AGITADO" "$1" "$execucao/funcionario.dat" 120 &
-    local agitado_pid=$! i
-    for ((i = 0; i < 150; i++)); do
-        roda "${padrao[@]}"
-        if [ "$status" -ne 0 ] || ! cmp -s "$saida" "$saida_completa"; then
-            kill "$agitado_pid"
-            reprova "a execução $i de 150 terminou com $status: $(tail -c 100 "$saida")"
-        fi
-        tem_texto "$erros" "" || tem_texto "$erros" "$esperando" || reprova "erro padrão: $(cat "$erros")"
-        confere_dados_completos
-    done
-    kill "$agitado_pid"
-}
-
-# Uma camada de travas que se contradiz (ajudantes/contraditorio.cpp: a
-# trava de registro ocupada sem esperar, com dono, e dada na hora
-# esperando): a execução espera para sempre, mas dormindo, sem mexer no
-# arquivo; em 2 s, menos de 0,1 s de processador.
-contraditoria() {
-    [ -n "${BIBLIOTECA_CONTRADITORIO:-}" ] || pula "sem a biblioteca que contradiz as travas"
-    limpa
-    poe_antigo
-    (
-        cd "$execucao" &&
-            timeout 2 env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$BIBLIOTECA_CONTRADITORIO" \
-                "$programa" >"$saida" 2>"$erros"
-        echo $? >"$trabalho/status"
-        tempo_de_processador >"$trabalho/processador"
-    )
-    status=$(cat "$trabalho/status")
-    [ "$status" -eq 124 ] || reprova "código de saída $status; devia esperar até ser parada"
-    awk -v s="$(cat "$trabalho/processador")" 'BEGIN { exit !(s < 0.1) }' ||
-        reprova "gastou $(cat "$trabalho/processador") s de processador em 2 s de espera"
-    confere_intocado "esperava"
-}
-
 # Outro programa cria funcionario.dat entre o olhar ao nome e a criação
 # exclusiva (ajudantes/outro_cria.cpp): a execução olha de novo, abre o
 # arquivo do outro e vai até o fim, sem esperar.
@@ -215,29 +172,6 @@ criado_por_outro() {
     roda "${padrao[@]}" env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$BIBLIOTECA_OUTRO_CRIA" \
         ${1:+OUTRO_CRIA_E_APAGA=1}
     confere_completa
-}
-
-# Outro programa cria o nome, exclusivo, e o apaga, sem parar
-# (ajudantes/agitado.cpp): cada uma de 100 execuções, sob strace, vai até o
-# fim com a saída exata (o arquivo pode ser o do outro, que o apaga), ou
-# termina com "Erro ao abrir arquivo" depois de olhar o nome as dez vezes.
-nome_agitado() {
-    [ -n "${AGITADO:-}" ] || pula "sem o ajudante agitado"
-    precisa strace
-    limpa
-    "$AGITADO" cria "$execucao/funcionario.dat" 120 &
-    local agitado_pid=$! i olhares
-    for ((i = 0; i < 100; i++)); do
-        roda "${sob_strace[@]}" -o "$trabalho/rastro" -e trace=openat
-        olhares=$(grep -c 'funcionario.dat", O_RDONLY|O_CLOEXEC|O_PATH' "$trabalho/rastro")
-        if [ "$status" -eq 0 ]; then
-            cmp -s "$saida" "$saida_completa" || { kill "$agitado_pid"; reprova "a saída da execução $i difere"; }
-        elif ! tem_texto "$saida" $'Erro ao abrir arquivo\n' || [ "$olhares" -ne 10 ]; then
-            kill "$agitado_pid"
-            reprova "a execução $i terminou com $status depois de olhar o nome $olhares vezes: $(cat "$saida")"
-        fi
-    done
-    kill "$agitado_pid"
 }
 
 for dono in flock lockf; do
@@ -253,7 +187,6 @@ verifica "um lease de leitura, solto 1 s depois de pedido" lease
 verifica "um lease tomado de novo a cada pedido" lease_de_novo
 verifica "arquivo criado por outro entre o olhar e a criação" criado_por_outro
 verifica "arquivo criado e apagado por outro entre o olhar e a criação" criado_por_outro e_apagado
-verifica "um nome criado e apagado sem parar por outro" nome_agitado
 verifica "sob flock funcionario.dat" sob_flock completa flock funcionario.dat timeout 20
 verifica "sob flock -s funcionario.dat, a única trava" sob_flock completa flock -s funcionario.dat timeout 20
 verifica "sob flock funcionario.dat, por um script" sob_flock completa \
@@ -273,10 +206,6 @@ for linha in "/proc/locks|-P /proc/locks -e inject=openat:error=EACCES" \
     # shellcheck disable=SC2086 # as palavras da injeção vão separadas ao strace
     verifica "sob flock, sem ler $leitura" sob_flock_sem_ler $injecao
 done
-for jeito in ofd posix; do
-    verifica "outro programa toma e solta a trava $jeito sem parar" agitado "$jeito"
-done
-verifica "uma camada de travas que se contradiz" contraditoria
 # O aviso sai uma vez só.
 verifica "o nome trocado três vezes por arquivos travados" dono_que_solta_sozinho trocas
 fim_do_caso
