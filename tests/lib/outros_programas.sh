@@ -75,7 +75,11 @@ termina_a_espera() {
 # O tempo de processador, em segundos, que os filhos de quem chama gastaram
 # até aqui (o builtin times).
 tempo_de_processador() {
-    times | tail -n 1 | awk '{ for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } print s }'
+    # Num cano ou numa substituição, times rodaria num processo à parte, sem
+    # os filhos deste: sempre zero.
+    times >"$trabalho/tempos"
+    tail -n 1 "$trabalho/tempos" |
+        awk '{ for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } print s }'
 }
 
 # Roda de novo o caso $1, com os argumentos seguintes, num espaço de
