@@ -5,8 +5,11 @@
 //                                   arquivo inteiro (F_OFD_SETLK)
 //   agitado posix ARQUIVO SEGUNDOS  o mesmo com a trava de registro clássica
 //                                   (F_SETLK), a de lockf(3)
-//   agitado cria ARQUIVO SEGUNDOS   cria o nome, exclusivo, escreve uma linha
-//                                   nele e o apaga
+//   agitado cria ARQUIVO SEGUNDOS   cria o nome, exclusivo, e o apaga, sem
+//                                   escrever nele: quem escreve sem travar
+//                                   mistura o que escreve aos registros de
+//                                   uma execução que abriu o seu arquivo, e
+//                                   isso nenhuma trava impede
 //
 // Cada volta é um instante em que a trava parece livre, ou o nome vazio, e
 // logo não é mais: a execução tem de esperar, ou olhar de novo, e nunca
@@ -50,9 +53,6 @@ int main(int argc, char** argv) {
         if (cria) {
             const int criado = open(nome, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
             if (criado != -1) {
-                static const char linha[] = "de outro programa\n";
-                const bool escrita = write(criado, linha, sizeof linha - 1) >= 0;
-                static_cast<void>(escrita);
                 unlink(nome);
                 close(criado);
             }

@@ -68,6 +68,9 @@ nome_agitado() {
     "$AGITADO" cria "$execucao/funcionario.dat" 120 &
     local agitado_pid=$! i olhares
     for ((i = 0; i < 60; i++)); do
+        # O arquivo da execução anterior sai: com ele sob o nome, o outro não
+        # cria mais nada.
+        rm -f "$execucao/funcionario.dat"
         roda "${sob_strace[@]}" -o "$trabalho/rastro" -e trace=openat
         olhares=$(grep -c 'funcionario.dat", O_RDONLY|O_CLOEXEC|O_PATH' "$trabalho/rastro")
         if [ "$status" -eq 0 ]; then
