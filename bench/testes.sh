@@ -24,8 +24,11 @@ trap 'rm -f "$registro"' EXIT
 rodada() {
     local inicio fim
     inicio=$(date +%s.%N)
-    taskset -c 0,1 ctest --preset padrao >"$registro" 2>&1 ||
-        { echo "o passo de testes falhou: nada medido" >&2; exit 1; }
+    taskset -c 0,1 ctest --preset padrao --output-on-failure >"$registro" 2>&1 || {
+        echo "o passo de testes falhou: nada medido" >&2
+        sed -n '/\*\*\*\(Failed\|Timeout\)/,$p' "$registro" | head -n 60 >&2
+        exit 1
+    }
     fim=$(date +%s.%N)
     awk -v a="$inicio" -v b="$fim" 'BEGIN { printf "%.1f\n", b - a }'
 }
