@@ -21,7 +21,7 @@ agitado() {
     [ -n "${AGITADO:-}" ] || pula "sem o ajudante agitado"
     limpa
     poe_antigo
-    "$AGITADO" "$1" "$execucao/funcionario.dat" 120 &
+    nice -n 19 "$AGITADO" "$1" "$execucao/funcionario.dat" 120 &
     local agitado_pid=$! i
     for ((i = 0; i < 100; i++)); do
         roda "${padrao[@]}"
@@ -65,7 +65,7 @@ nome_agitado() {
     [ -n "${AGITADO:-}" ] || pula "sem o ajudante agitado"
     precisa strace
     limpa
-    "$AGITADO" cria "$execucao/funcionario.dat" 120 &
+    nice -n 19 "$AGITADO" cria "$execucao/funcionario.dat" 120 &
     local agitado_pid=$! i olhares
     for ((i = 0; i < 60; i++)); do
         # O arquivo da execução anterior sai: com ele sob o nome, o outro não
