@@ -120,8 +120,10 @@ Consulta identifica(Fluxo fluxo, Identidade& identidade);
 // uma trava (ocupado_sem_dono se a chamada disse ocupado sem se ver quem a
 // tem), e nenhuma trava fica tomada; uma trava recusada é falhou.
 // Esperando: só volta com todas tomadas (ou falhou); nunca tem uma trava
-// enquanto espera por outra, e depois de esperar por uma dorme um pouco e
-// tenta todas de novo.
+// enquanto espera por outra, e depois de esperar por uma tenta todas de
+// novo, dormindo um pouco antes quando a que esperou já está ocupada outra
+// vez (uma camada de travas que se contradiz) ou quando uma trava herdada
+// está no caminho.
 Pedido trava(int descritor, Espera espera);
 
 // O fluxo "w+b" sobre o descritor, que passa a ser dele; no POSIX, com a

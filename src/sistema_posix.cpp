@@ -445,6 +445,7 @@ Consulta identifica(Fluxo fluxo, Identidade& identidade) {
 // por ela e tenta todas de novo. Quem toma as duas na ordem inversa (lockf e
 // depois flock) nunca fica com uma esperando a outra desta execução.
 Pedido trava(int descritor, Espera espera) {
+    const Tipo_de_trava* esperada = nullptr;  // a que a última espera deu
     for (;;) {
         const Tipo_de_trava* ocupada = nullptr;
         Pedido resposta = Pedido::atendido;
@@ -471,15 +472,20 @@ Pedido trava(int descritor, Espera espera) {
         if (espera == Espera::sem_esperar) {
             return resposta;
         }
-        // Com uma trava herdada no caminho, a espera no núcleo seria também
-        // por ela: pergunta de novo depois da pausa.
-        if (herdadas == Herdada::nenhuma &&
-            ocupada->toma(descritor, Espera::esperando) != Pedido::atendido) {
-            return Pedido::falhou;
+        // Ocupada logo depois de a espera dá-la, a trava é de uma camada que
+        // se contradiz (ocupada sem esperar, livre esperando); com uma trava
+        // herdada no caminho, a espera no núcleo seria também por ela. Nos
+        // dois casos, uma pausa antes de pedir de novo: o laço nunca gira
+        // sem dormir.
+        if (ocupada == esperada || herdadas != Herdada::nenhuma) {
+            pausa();
         }
-        // Uma camada de travas que se contradiz (ocupada sem esperar, livre
-        // esperando) não faz este laço girar sem parar.
-        pausa();
+        if (herdadas == Herdada::nenhuma) {
+            if (ocupada->toma(descritor, Espera::esperando) != Pedido::atendido) {
+                return Pedido::falhou;
+            }
+            esperada = ocupada;
+        }
     }
 }
 
