@@ -72,7 +72,7 @@ nome_agitado() {
         # cria mais nada.
         rm -f "$execucao/funcionario.dat"
         roda "${sob_strace[@]}" -o "$trabalho/rastro" -e trace=openat
-        olhares=$(grep -c 'funcionario.dat", O_RDONLY|O_CLOEXEC|O_PATH' "$trabalho/rastro")
+        olhares=$(grep -c 'funcionario.dat", [^)]*O_PATH' "$trabalho/rastro")
         if [ "$status" -eq 0 ]; then
             cmp -s "$saida" "$saida_completa" || { kill "$agitado_pid"; reprova "a saída da execução $i difere"; }
         elif ! tem_texto "$saida" $'Erro ao abrir arquivo\n' || [ "$olhares" -ne 10 ]; then
