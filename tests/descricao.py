@@ -54,10 +54,6 @@ def tamanho(lidos):
     return lidos[-1].fim
 
 
-def textos(lidos):
-    return [campo for campo in lidos if campo.tipo == "texto"]
-
-
 def imagem(lidos, valores):
     """A imagem de um registro com estes valores, na ordem dos campos: o
     código e o salário como números, os textos em bytes."""
