@@ -97,14 +97,23 @@ Passo confere(int descritor, const sistema::Olhar& olhar, sistema::Identidade& d
     return dados.comum ? Passo::pronto : Passo::falhou;
 }
 
-// Passos 4 e 5: trava o arquivo, esperando se outro programa o tem travado,
-// e confere que o nome ainda leva a ele. No Windows o nome não muda enquanto
-// o arquivo está aberto: o runtime do C abre sem permitir a outros apagá-lo
-// ou pôr outro no lugar.
+// Passos 4 e 5: trava o arquivo, esperando se outro programa o tem travado
+// (também quem chamou a execução, por uma cópia que ela herdou), e confere
+// que o nome ainda leva a ele. No Windows o nome não muda enquanto o arquivo
+// está aberto: o runtime do C abre sem permitir a outros apagá-lo ou pôr
+// outro no lugar.
 Passo trava_sob_o_nome(int descritor, const sistema::Identidade& dados, const char* nome,
                        Aviso& aviso) {
+    const auto ocupado = [](sistema::Pedido pedido) {
+        return pedido == sistema::Pedido::ocupado || pedido == sistema::Pedido::ocupado_sem_dono;
+    };
     sistema::Pedido pedido = sistema::trava(descritor, sistema::Espera::sem_esperar);
-    if (pedido == sistema::Pedido::ocupado || pedido == sistema::Pedido::ocupado_sem_dono) {
+    // Uma cópia herdada do arquivo pode ser o que mantém a trava no caminho:
+    // fechadas, pede-se de novo antes de qualquer aviso.
+    if (ocupado(pedido) && sistema::fecha_copias_herdadas(descritor)) {
+        pedido = sistema::trava(descritor, sistema::Espera::sem_esperar);
+    }
+    if (ocupado(pedido)) {
         // O aviso só quando se viu outro programa com o arquivo.
         if (pedido == sistema::Pedido::ocupado) {
             antes_de_esperar(aviso);

@@ -45,7 +45,9 @@ void ignora_sinais_de_escrita();
 //  3. se ele é o que 1 viu, se nenhum fluxo do console leva a ele e se é
 //     mesmo um arquivo comum;
 //  4. depois de travá-lo até fecha, esperando enquanto outro programa o tem
-//     travado (onde o sistema de arquivos não tem travas, segue sem elas);
+//     travado, também quem a chamou, por um descritor que ela herdou (antes
+//     de esperar, fecha as cópias herdadas do arquivo, que nunca usa); onde
+//     o sistema de arquivos não tem travas, segue sem elas;
 //  5. se o nome ainda leva a ele, pois enquanto esperava outro programa pode
 //     tê-lo apagado ou posto outro arquivo no lugar.
 // Se o nome mudou (em 2, quando abrir ou criar falha porque outro programa

@@ -112,19 +112,25 @@ Consulta identifica(Fluxo fluxo, Identidade& identidade);
 // Trava exclusiva do arquivo inteiro, de todo tipo que outros programas
 // respeitam, até o descritor ser fechado; um tipo que o sistema de arquivos
 // ou o núcleo não tem (no Linux sem travas OFD, a de registro) fica de fora.
-// Uma trava que está no caminho só por um descritor do arquivo que este
-// processo herdou (flock funcionario.dat ./funcionario), e nenhuma outra,
-// conta como desta execução: ela dura o quanto a execução dura. Isso se vê
-// lendo /proc (no Linux), só quando a trava está ocupada; sem /proc, não se
-// vê, e a execução espera. Sem esperar: ocupado quando outro programa tem
-// uma trava (ocupado_sem_dono se a chamada disse ocupado sem se ver quem a
-// tem), e nenhuma trava fica tomada; uma trava recusada é falhou.
-// Esperando: só volta com todas tomadas (ou falhou); nunca tem uma trava
-// enquanto espera por outra, e depois de esperar por uma tenta todas de
-// novo, dormindo um pouco antes quando a que esperou já está ocupada outra
-// vez (uma camada de travas que se contradiz) ou quando uma trava herdada
-// está no caminho.
+// Só as travas que este descritor toma contam: uma que outro tem, também
+// quem chamou a execução, por um descritor que ela herdou, é de outro
+// programa. Sem esperar: ocupado quando outro programa tem uma trava
+// (ocupado_sem_dono se a chamada disse ocupado sem se ver quem a tem), e
+// nenhuma trava fica tomada; uma trava recusada é falhou. Esperando: só volta
+// com todas tomadas (ou falhou); nunca tem uma trava enquanto espera por
+// outra, e depois de esperar por uma tenta todas de novo, dormindo um pouco
+// antes quando a que esperou já está ocupada outra vez (uma camada de travas
+// que se contradiz).
 Pedido trava(int descritor, Espera espera);
+
+// Fecha as cópias do arquivo do descritor que este processo herdou (as que
+// não são fechadas no exec: as desta execução todas são), também a entrada
+// padrão, que a execução não lê; a saída e o erro padrão ficam. Uma trava
+// que só essas cópias mantinham (quem chamou morreu, ou passou o arquivo
+// adiante e se foi) deixa de existir, e a execução nunca espera por um
+// descritor seu. Verdadeiro se fechou alguma. No Windows, falso: uma trava
+// de LockFileEx é do processo que a tomou, e não há o que fechar.
+bool fecha_copias_herdadas(int descritor);
 
 // O fluxo "w+b" sobre o descritor, que passa a ser dele; no POSIX, com a
 // abertura sem O_NONBLOCK, para que ler e gravar esperem como num arquivo

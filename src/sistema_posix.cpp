@@ -8,17 +8,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstring>
 #include <ctime>
-#include <iterator>
 
 namespace sistema {
 
@@ -106,181 +105,6 @@ Pedido pede(Chamada chamada, Espera espera, Ocupado ocupado, Ausente ausente) {
     return ocupado(erro) ? Pedido::ocupado : Pedido::falhou;
 }
 
-// Chama cada(linha, bytes) para cada linha de um arquivo de /proc, lido em
-// pedaços, sem alocar; falso se ele não se pôde ler. Uma linha longa demais
-// para o pedaço fica de fora.
-template <typename Cada>
-bool linhas_de(const char* caminho, Cada cada) {
-    const int descritor = open(caminho, O_RDONLY | O_CLOEXEC);
-    if (descritor == -1) {
-        return false;
-    }
-    char pedaco[4096];
-    std::size_t guardados = 0;
-    bool lido = true;
-    for (;;) {
-        const ssize_t lidos = read(descritor, pedaco + guardados, sizeof pedaco - guardados);
-        if (lidos < 0 && errno == EINTR) {
-            continue;
-        }
-        if (lidos < 0) {
-            lido = false;
-            break;
-        }
-        const std::size_t total = guardados + static_cast<std::size_t>(lidos);
-        std::size_t inicio = 0;
-        while (const void* quebra = std::memchr(pedaco + inicio, '\n', total - inicio)) {
-            const auto fim = static_cast<std::size_t>(static_cast<const char*>(quebra) - pedaco);
-            cada(pedaco + inicio, fim - inicio);
-            inicio = fim + 1;
-        }
-        if (lidos == 0) {
-            cada(pedaco + inicio, total - inicio);
-            break;
-        }
-        guardados = total - inicio == sizeof pedaco ? 0 : total - inicio;
-        std::memmove(pedaco, pedaco + total - guardados, guardados);
-    }
-    close(descritor);
-    return lido;
-}
-
-// Uma palavra de uma linha: espaços e tabulações as separam.
-struct Palavra {
-    const char* inicio;
-    std::size_t bytes;
-    bool e(const char* texto) const {
-        return bytes == std::strlen(texto) && std::memcmp(inicio, texto, bytes) == 0;
-    }
-};
-
-Palavra proxima_palavra(const char* linha, std::size_t bytes, std::size_t& posicao) {
-    while (posicao < bytes && (linha[posicao] == ' ' || linha[posicao] == '\t')) {
-        ++posicao;
-    }
-    const std::size_t inicio = posicao;
-    while (posicao < bytes && linha[posicao] != ' ' && linha[posicao] != '\t') {
-        ++posicao;
-    }
-    return {linha + inicio, posicao - inicio};
-}
-
-// Uma trava de /proc/locks ou de /proc/self/fdinfo/N
-// ("lock:\t1: FLOCK  ADVISORY  WRITE 12 08:01:34 0 EOF"), sem o seu número,
-// que muda de uma lista para outra: o tipo e as palavras seguintes,
-// separadas por um espaço; e o inode ("08:01:34").
-struct Trava {
-    char texto[128];
-    char inode[48];
-};
-
-// A trava do tipo dado (FLOCK, OFDLCK) que a linha mostra; falso se ela não
-// mostra uma desse tipo que alguém tem (as que esperam são "1: -> FLOCK").
-bool trava_da_linha(const char* linha, std::size_t bytes, const char* tipo, Trava& trava) {
-    std::size_t posicao = 0;
-    // O número da trava, depois de "lock:" no fdinfo.
-    if (proxima_palavra(linha, bytes, posicao).e("lock:")) {
-        proxima_palavra(linha, bytes, posicao);
-    }
-    Palavra palavra = proxima_palavra(linha, bytes, posicao);
-    if (!palavra.e(tipo)) {
-        return false;
-    }
-    trava = {};
-    std::size_t escritos = 0;
-    // O tipo, ADVISORY, o modo, o dono, o inode, o começo e o fim.
-    int contadas = 0;
-    for (; palavra.bytes > 0; palavra = proxima_palavra(linha, bytes, posicao), ++contadas) {
-        if (escritos + palavra.bytes + 1 >= sizeof trava.texto) {
-            return false;
-        }
-        std::memcpy(trava.texto + escritos, palavra.inicio, palavra.bytes);
-        escritos += palavra.bytes;
-        trava.texto[escritos++] = ' ';
-        if (contadas == 4 && palavra.bytes < sizeof trava.inode) {
-            std::memcpy(trava.inode, palavra.inicio, palavra.bytes);
-        }
-    }
-    return contadas >= 7 && trava.inode[0] != '\0';
-}
-
-// As travas que os descritores herdados têm, cada uma uma vez (descritores
-// do mesmo arquivo aberto mostram a mesma); as que passam de 16 ficam de
-// fora.
-struct Travas {
-    Trava lista[16];
-    std::size_t quantas;
-
-    bool tem(const Trava& trava) const {
-        return std::any_of(lista, lista + quantas, [&trava](const Trava& outra) {
-            return std::strcmp(outra.texto, trava.texto) == 0;
-        });
-    }
-    void poe(const Trava& trava) {
-        if (quantas < std::size(lista) && !tem(trava)) {
-            lista[quantas++] = trava;
-        }
-    }
-};
-
-// Se uma trava do arquivo está com um descritor que este processo herdou
-// (flock(1) passa o seu ao comando): nenhuma; só ela, e nenhuma outra do
-// mesmo tipo no arquivo, o que a faz desta execução; ou ela com a de outro
-// programa (duas partilhadas), quando esperar no núcleo seria esperar por si
-// mesma.
-enum class Herdada { nenhuma, so_ela, com_outras };
-
-// Vê-se lendo, nunca travando: cada descritor aberto do mesmo arquivo além
-// do desta execução, o que /proc/self/fdinfo diz das travas dele, e
-// /proc/locks, com as de todos. Sem /proc, nenhuma.
-Herdada herdada(int descritor, const char* tipo) {
-    struct stat dados {};
-    DIR* const abertos = fstat(descritor, &dados) == 0 ? opendir("/proc/self/fd") : nullptr;
-    if (abertos == nullptr) {
-        return Herdada::nenhuma;
-    }
-    Travas herdadas{};
-    const auto poe_herdada = [tipo, &herdadas](const char* linha, std::size_t bytes) {
-        Trava trava;
-        if (trava_da_linha(linha, bytes, tipo, trava)) {
-            herdadas.poe(trava);
-        }
-    };
-    while (const dirent* entrada = readdir(abertos)) {
-        int outro = -1;
-        const char* const fim = entrada->d_name + std::strlen(entrada->d_name);
-        struct stat estado {};
-        if (std::from_chars(entrada->d_name, fim, outro).ptr != fim || outro == descritor ||
-            outro == dirfd(abertos) || fstat(outro, &estado) != 0 ||
-            estado.st_dev != dados.st_dev || estado.st_ino != dados.st_ino) {
-            continue;
-        }
-        char caminho[48] = "/proc/self/fdinfo/";
-        char* const numero = caminho + std::strlen(caminho);
-        *std::to_chars(numero, caminho + sizeof caminho - 1, outro).ptr = '\0';
-        linhas_de(caminho, poe_herdada);
-    }
-    closedir(abertos);
-    if (herdadas.quantas == 0) {
-        return Herdada::nenhuma;
-    }
-    std::size_t no_arquivo = 0;
-    bool so_herdadas = true;
-    const bool lido = linhas_de("/proc/locks", [&](const char* linha, std::size_t bytes) {
-        Trava trava;
-        if (trava_da_linha(linha, bytes, tipo, trava) &&
-            std::strcmp(trava.inode, herdadas.lista[0].inode) == 0) {
-            ++no_arquivo;
-            so_herdadas = so_herdadas && herdadas.tem(trava);
-        }
-    });
-    // Sem ler /proc/locks, não se sabe se há outras.
-    if (!lido || no_arquivo == 0) {
-        return Herdada::nenhuma;
-    }
-    return so_herdadas && no_arquivo == herdadas.quantas ? Herdada::so_ela : Herdada::com_outras;
-}
-
 // As travas que outros programas tomam: a de flock (flock(1), flock(2)) e a
 // de registro do POSIX sobre o arquivo inteiro (fcntl, lockf), que no Linux
 // não vê a outra num disco local. No NFS, no SMB e em sistemas FUSE as duas
@@ -291,7 +115,6 @@ Herdada herdada(int descritor, const char* tipo) {
 struct Tipo_de_trava {
     Pedido (*toma)(int descritor, Espera espera);
     void (*solta)(int descritor);
-    const char* nome;  // como /proc/locks o chama
 };
 
 Pedido toma_flock(int descritor, Espera espera) {
@@ -344,10 +167,10 @@ void solta_de_registro(int descritor) {
     short livre = F_UNLCK;
     de_registro(descritor, F_OFD_SETLK, livre);
 }
-constexpr Tipo_de_trava travas[] = {{toma_flock, solta_flock, "FLOCK"},
-                                    {toma_de_registro, solta_de_registro, "OFDLCK"}};
+constexpr Tipo_de_trava travas[] = {{toma_flock, solta_flock},
+                                    {toma_de_registro, solta_de_registro}};
 #else
-constexpr Tipo_de_trava travas[] = {{toma_flock, solta_flock, "FLOCK"}};
+constexpr Tipo_de_trava travas[] = {{toma_flock, solta_flock}};
 #endif
 
 void solta_todas(int descritor) {
@@ -449,19 +272,13 @@ Pedido trava(int descritor, Espera espera) {
     for (;;) {
         const Tipo_de_trava* ocupada = nullptr;
         Pedido resposta = Pedido::atendido;
-        Herdada herdadas = Herdada::nenhuma;
         for (const Tipo_de_trava& tipo : travas) {
-            const Pedido pedido = tipo.toma(descritor, Espera::sem_esperar);
-            if (pedido == Pedido::falhou) {
+            resposta = tipo.toma(descritor, Espera::sem_esperar);
+            if (resposta == Pedido::falhou) {
                 return Pedido::falhou;
             }
-            if (pedido == Pedido::atendido) {
-                continue;
-            }
-            herdadas = herdada(descritor, tipo.nome);
-            if (herdadas != Herdada::so_ela) {
+            if (resposta != Pedido::atendido) {
                 ocupada = &tipo;
-                resposta = pedido;
                 break;
             }
         }
@@ -473,20 +290,59 @@ Pedido trava(int descritor, Espera espera) {
             return resposta;
         }
         // Ocupada logo depois de a espera dá-la, a trava é de uma camada que
-        // se contradiz (ocupada sem esperar, livre esperando); com uma trava
-        // herdada no caminho, a espera no núcleo seria também por ela. Nos
-        // dois casos, uma pausa antes de pedir de novo: o laço nunca gira
-        // sem dormir.
-        if (ocupada == esperada || herdadas != Herdada::nenhuma) {
+        // se contradiz (ocupada sem esperar, livre esperando): uma pausa
+        // antes de pedir de novo, e o laço nunca gira sem dormir.
+        if (ocupada == esperada) {
             pausa();
         }
-        if (herdadas == Herdada::nenhuma) {
-            if (ocupada->toma(descritor, Espera::esperando) != Pedido::atendido) {
-                return Pedido::falhou;
-            }
-            esperada = ocupada;
+        if (ocupada->toma(descritor, Espera::esperando) != Pedido::atendido) {
+            return Pedido::falhou;
         }
+        esperada = ocupada;
     }
+}
+
+// Cada descritor aberto é visto em /proc/self/fd; onde essa lista não
+// existe, cada número até o limite de arquivos abertos. A saída e o erro
+// padrão ficam de fora: têm as suas próprias regras.
+bool fecha_copias_herdadas(int descritor) {
+    struct stat dados {};
+    if (fstat(descritor, &dados) != 0) {
+        return false;
+    }
+    bool fechou = false;
+    const auto confere = [&](int outro) {
+        struct stat estado {};
+        const int marcas = fcntl(outro, F_GETFD);
+        if (outro == descritor || outro == STDOUT_FILENO || outro == STDERR_FILENO ||
+            marcas == -1 || (marcas & FD_CLOEXEC) != 0 || fstat(outro, &estado) != 0 ||
+            estado.st_dev != dados.st_dev || estado.st_ino != dados.st_ino) {
+            return;
+        }
+        close(outro);
+        fechou = true;
+    };
+    if (DIR* const abertos = opendir("/proc/self/fd")) {
+        while (const dirent* entrada = readdir(abertos)) {
+            int outro = -1;
+            const char* const fim = entrada->d_name + std::strlen(entrada->d_name);
+            if (std::from_chars(entrada->d_name, fim, outro).ptr == fim &&
+                outro != dirfd(abertos)) {
+                confere(outro);
+            }
+        }
+        closedir(abertos);
+        return fechou;
+    }
+    struct rlimit limite {};
+    const rlim_t ate = getrlimit(RLIMIT_NOFILE, &limite) == 0 && limite.rlim_cur != RLIM_INFINITY
+                           ? limite.rlim_cur
+                           : rlim_t{1} << 20;
+    confere(STDIN_FILENO);
+    for (rlim_t outro = STDERR_FILENO + 1; outro < ate; ++outro) {
+        confere(static_cast<int>(outro));
+    }
+    return fechou;
 }
 
 std::FILE* fluxo_de(int descritor) {

@@ -242,6 +242,10 @@ Pedido trava(int descritor, Espera espera) {
     return espera == Espera::sem_esperar && ocupado ? Pedido::ocupado : Pedido::falhou;
 }
 
+bool fecha_copias_herdadas(int /*descritor*/) {
+    return false;
+}
+
 std::FILE* fluxo_de(int descritor) {
     return _fdopen(descritor, "w+b");
 }

@@ -129,6 +129,11 @@ for buffer in com sem; do
     dados=$(sed -n 's/^openat(.*O_RDWR.* = \([0-9]*\)$/\1/p' "$trabalho/rastro" | head -n 1)
     fim=$(grep -n -m 1 -E "^ftruncate(64)?\($dados, 0\)" "$trabalho/rastro" | cut -d: -f1)
     [ -n "$dados" ] && [ -n "$fim" ] || reprova "o rastro não mostra a abertura do arquivo de dados"
+    # Cada abertura do nome, e do que se olhou por ele, fecha no exec: o que
+    # não fecha é, para a execução, uma cópia herdada de quem a chamou.
+    aberturas=$(grep -E '^openat\(.*"(funcionario\.dat|/proc/self/fd/[0-9]+)"' "$trabalho/rastro")
+    [ -n "$aberturas" ] || reprova "o rastro não mostra as aberturas do nome"
+    ! grep -v O_CLOEXEC <<<"$aberturas" || reprova "uma abertura do nome sem O_CLOEXEC"
     nomes() { sed -n 's/^\([a-z_0-9]*\)(.*/\1/p'; }
     # Nome e número de ocorrências de cada chamada do rastro.
     while read -r ocorrencias chamada; do

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sem /proc (um contêiner mínimo), o arquivo olhado não pode ser aberto pela
 # alça: a abertura é pelo nome, como nos sistemas sem O_PATH, e ainda confere
-# o que abriu; e a trava herdada de quem chamou não se vê. Num espaço de montagens só deste caso, sem /proc.
+# o que abriu; e as cópias herdadas do arquivo se acham olhando cada número
+# de descritor até o limite de arquivos abertos. Num espaço de montagens só
+# deste caso, sem /proc.
 #
 # Uso: sem_proc.sh PROGRAMA DIRETORIO_ESPERADO
 # No ambiente, FUNCIONARIO_SANITIZADORES, numa compilação com sanitizadores,
@@ -39,8 +41,8 @@ fifo() {
     tem_texto "$saida" $'Erro ao abrir arquivo\n' || reprova "saída: $(cat "$saida")"
 }
 
-# Sem /proc não se vê que a trava de flock(1) é herdada: a execução espera
-# por quem a chamou, sem mexer em nada, até ser parada.
+# A trava de flock(1) é de quem chamou: a execução espera por ele, sem mexer
+# em nada, até ser parada.
 sob_flock() {
     precisa flock
     limpa
@@ -56,4 +58,15 @@ verifica "com um funcionario.dat antigo" com_dados_antigos
 verifica "sem funcionario.dat" sem_arquivo
 verifica "um FIFO sob o nome" fifo
 verifica "sob flock funcionario.dat" sob_flock
+# Quem chamou travou o descritor 9 e deu lugar à execução: fechada a cópia
+# herdada, que só ela tinha a trava, a execução vai até o fim sem esperar.
+sob_flock_de_quem_deu_lugar() {
+    precisa flock
+    limpa
+    poe_antigo
+    # shellcheck disable=SC2016 # o "$@" é o do sh
+    roda "${padrao[@]}" sh -c 'exec 9<>funcionario.dat && flock 9 && exec "$@"' sh
+    confere_completa
+}
+verifica "sob o flock do descritor 9, de quem deu lugar à execução" sob_flock_de_quem_deu_lugar
 fim_do_caso

@@ -88,13 +88,12 @@ lease_de_novo() {
 }
 
 # flock(1) com o próprio funcionario.dat passa ao comando o descritor que
-# tem a trava: a execução segue sob ela, que é a de quem a chamou e dura o
-# quanto a execução dura, sem dizer que espera; também por um script no
-# meio e com -s, uma trava partilhada que é a única. Com -o, flock(1) fecha
-# o descritor antes do comando: a execução não tem a trava, espera por quem
-# a chamou e não mexe em nada até ser parada. Com um arquivo de trava à
-# parte, como o README recomenda, ela vai até o fim. $1: completa ou espera;
-# o resto, o que vem antes do programa.
+# tem a trava, mas a trava é de quem chamou, não da execução: ela fecha a
+# cópia herdada e espera por quem a chamou, que por sua vez espera por ela,
+# sem mexer em nada até ser parada; também por um script no meio, com -s, e
+# com -o, em que flock(1) fecha o descritor antes do comando. Com um arquivo
+# de trava à parte, ela vai até o fim. $1: completa ou espera; o resto, o
+# que vem antes do programa.
 sob_flock() {
     precisa flock
     limpa
@@ -102,8 +101,6 @@ sob_flock() {
     local desfecho=$1
     shift
     roda "${padrao[@]}" "$@"
-    # O que o strace diz de si (sob_flock_sem_ler) não é da execução.
-    sed -i '/^strace: /d' "$erros"
     if [ "$desfecho" = completa ]; then
         confere_completa
         return
@@ -114,53 +111,59 @@ sob_flock() {
     confere_intocado "esperava pela trava de quem a chamou"
 }
 
-# Quem chamou sob flock(1) morre antes da execução começar: a trava fica
-# com o descritor que ela herdou, e a execução segue sob ela.
-sob_flock_morto() {
-    precisa flock
-    limpa
-    poe_antigo
-    # O true depois: quem morre é filho do subshell, que não o anuncia fora.
-    # shellcheck disable=SC2016 # o $PPID e os $N são os do sh
-    (
-        cd "$execucao" && timeout 20 "${padrao[@]}" flock funcionario.dat \
-            sh -c 'kill -9 $PPID; timeout 10 "$0" >"$1" 2>"$2"; echo $? >"$3"' "$programa" "$saida" "$erros" \
-            "$trabalho/status"
-        true
-    ) 2>/dev/null
-    local i=0
-    while [ ! -s "$trabalho/status" ] && ((i++ < 600)); do sleep 0.02; done
-    status=$(cat "$trabalho/status")
-    confere_completa
-}
-
-# Um descritor herdado do arquivo que não tem trava, ou uma trava
-# partilhada herdada ao lado da de outro programa: nenhum dos dois é a
-# trava que impede a execução, que espera pelo outro e depois segue.
-herdado_sem_ser_a_trava() {
-    precisa flock
-    limpa
-    poe_antigo
-    toma "$1"
-    local antes=("${padrao[@]}")
-    padrao+=("${@:2}")
-    comeca_esperando
-    padrao=("${antes[@]}")
+# A partilhada de flock -s ao lado da partilhada de outro programa: a
+# execução espera pelas duas e nada é gravado enquanto o outro tem a sua.
+partilhada_ao_lado() {
+    toma flock_partilhado
+    sob_flock espera flock -s funcionario.dat timeout 0.5
     solta
-    termina_a_espera
 }
 
-# Sem ler as travas em /proc (a abertura de /proc/locks ou do fdinfo do
-# descritor herdado, o 9, ou a leitura da lista dos descritores falha), não
-# se sabe que a trava é herdada: a execução espera, como sem /proc, sem
-# mexer em nada.
-sob_flock_sem_ler() {
-    precisa flock
-    precisa strace
-    # shellcheck disable=SC2016 # o "$@" é o do sh
-    sob_flock espera sh -c 'exec 9<>funcionario.dat && flock 9 && exec "$@"' sh \
-        timeout 1 "${sob_strace[@]}" -f -o "$trabalho/rastro" "$@"
-    grep -q 'INJECTED' "$trabalho/rastro" || reprova "a falha não caiu numa leitura de /proc"
+# Quem chama tem o arquivo travado e o passa a $2 execuções começadas de uma
+# vez (ajudantes/chamador.py, da forma $1): cada uma diz que espera e não
+# mexe em nada enquanto ele o tem; solto, vão até o fim, uma depois da
+# outra. Com $3, sem as travas OFD (ajudantes/sem_ofd.cpp). Na forma solto,
+# a trava fica só nas cópias herdadas, e elas a deixam ir: sem esperar por
+# quem chamou, podem ainda esperar uma pela outra.
+sob_quem_chamou() {
+    precisa python3
+    local forma=$1 n=$2 i antes=("${padrao[@]}")
+    if [ -n "${3:-}" ]; then
+        [ -n "${BIBLIOTECA_SEM_OFD:-}" ] || pula "sem a biblioteca que tira as travas OFD"
+        padrao+=(ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$BIBLIOTECA_SEM_OFD")
+    fi
+    [ "$forma" != morto ] || precisa flock
+    limpa
+    poe_antigo
+    rm -f "$trabalho/solta" "$trabalho/pronto" "$trabalho"/execucao.*
+    mkfifo "$trabalho/solta"
+    python3 "$ajudantes/chamador.py" "$forma" "$execucao/funcionario.dat" "$trabalho/pronto" \
+        "$trabalho/execucao" "$n" "${padrao[@]}" "$programa" <"$trabalho/solta" &
+    local chamador=$!
+    exec 13>"$trabalho/solta"
+    padrao=("${antes[@]}")
+    espera_texto "$trabalho/pronto" $'pronto\n' || reprova "quem chama não começou as execuções"
+    if [ "$forma" != solto ] && [ "$forma" != morto ]; then
+        for ((i = 1; i <= n; i++)); do
+            espera_texto "$trabalho/execucao.$i.erros" "$esperando" ||
+                reprova "a execução $i não disse que espera: $(cat "$trabalho/execucao.$i.erros")"
+        done
+        cmp -s "$execucao/funcionario.dat" "$trabalho/antigo" || reprova "mexeu no arquivo de quem chamou"
+        for ((i = 1; i <= n; i++)); do
+            [ ! -s "$trabalho/execucao.$i" ] || reprova "a execução $i escreveu enquanto esperava"
+        done
+    fi
+    exec 13>&-
+    wait "$chamador" || reprova "quem chama falhou"
+    for ((i = 1; i <= n; i++)); do
+        status=$(cat "$trabalho/execucao.$i.status")
+        saida=$trabalho/execucao.$i erros=$trabalho/execucao.$i.erros
+        if [ "$forma" = solto ] && [ ! -s "$erros" ]; then
+            confere_completa
+        else
+            confere_completa_depois_de_esperar
+        fi
+    done
 }
 
 # Outro programa cria funcionario.dat entre o olhar ao nome e a criação
@@ -187,25 +190,22 @@ verifica "um lease de leitura, solto 1 s depois de pedido" lease
 verifica "um lease tomado de novo a cada pedido" lease_de_novo
 verifica "arquivo criado por outro entre o olhar e a criação" criado_por_outro
 verifica "arquivo criado e apagado por outro entre o olhar e a criação" criado_por_outro e_apagado
-verifica "sob flock funcionario.dat" sob_flock completa flock funcionario.dat timeout 20
-verifica "sob flock -s funcionario.dat, a única trava" sob_flock completa flock -s funcionario.dat timeout 20
-verifica "sob flock funcionario.dat, por um script" sob_flock completa \
-    flock funcionario.dat sh -c 'exec timeout 20 "$@"' sh
-verifica "sob flock funcionario.dat, com flock(1) morto" sob_flock_morto
+verifica "sob flock funcionario.dat" sob_flock espera flock funcionario.dat timeout 0.5
+verifica "sob flock -s funcionario.dat" sob_flock espera flock -s funcionario.dat timeout 0.5
+verifica "sob flock funcionario.dat, por um script" sob_flock espera \
+    flock funcionario.dat sh -c 'exec timeout 0.5 "$@"' sh
 verifica "sob flock -o funcionario.dat" sob_flock espera flock -o funcionario.dat timeout 0.5
 verifica "sob flock funcionario.lock" sob_flock completa flock funcionario.lock timeout 20
-verifica "um descritor herdado sem trava, e o flock de outro" herdado_sem_ser_a_trava flock \
-    sh -c 'exec 9<funcionario.dat; exec "$@"' sh
-verifica "flock -s herdado, e o flock -s de outro" herdado_sem_ser_a_trava flock_partilhado \
-    flock -s funcionario.dat
-#   o que falha | como o strace o faz falhar
-for linha in "/proc/locks|-P /proc/locks -e inject=openat:error=EACCES" \
-    "/proc/self/fdinfo|-P /proc/self/fdinfo/9 -e inject=openat:error=EACCES" \
-    "a lista dos descritores|-e inject=getdents64:error=EIO"; do
-    IFS='|' read -r leitura injecao <<<"$linha"
-    # shellcheck disable=SC2086 # as palavras da injeção vão separadas ao strace
-    verifica "sob flock, sem ler $leitura" sob_flock_sem_ler $injecao
-done
+verifica "sob flock -s, com o flock -s de outro" partilhada_ao_lado
+# Quem chama trava a entrada padrão e dá lugar à execução (exec): a cópia
+# herdada é a única que tem a trava, e fechada, a trava vai com ela.
+verifica "sob o flock da entrada padrão, de quem deu lugar à execução" sob_flock completa \
+    sh -c 'exec 0<funcionario.dat && flock 0 && exec "$@"' sh
+verifica "três execuções sob o flock e a OFD de quem chamou" sob_quem_chamou flock_e_ofd 3
+verifica "três execuções sob o flock de quem chamou, sem OFD" sob_quem_chamou flock 3 sem_ofd
+verifica "três execuções sob a trava de quem chamou e a soltou" sob_quem_chamou solto 3
+verifica "sob o lockf de quem chamou" sob_quem_chamou lockf 1
+verifica "sob flock funcionario.dat, com flock(1) morto" sob_quem_chamou morto 1
 # O aviso sai uma vez só.
 verifica "o nome trocado três vezes por arquivos travados" dono_que_solta_sozinho trocas
 fim_do_caso

@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""Quem chama a execução com o arquivo travado, nos testes de falha.
+
+Uso: chamador.py FORMA ARQUIVO PRONTO SAIDA N COMANDO...
+
+Abre ARQUIVO, trava-o do jeito FORMA e começa, todas de uma vez, N
+execuções de COMANDO no diretório do arquivo, cada uma herdando o descritor
+travado; a execução i escreve em SAIDA.i e SAIDA.i.erros. Então escreve
+"pronto" e uma quebra de linha em PRONTO, espera o fim da entrada padrão e
+solta o arquivo (fecha o seu descritor). Por fim espera cada execução e
+escreve o código de saída dela em SAIDA.i.status (124 se ela não terminou em
+20 s e foi morta). Nada fica entre este processo e COMANDO (um timeout(1)
+no meio teria uma cópia do descritor, e a trava com ela).
+
+  flock_e_ofd  a trava de flock(2) e a OFD de fcntl(2), no mesmo arquivo aberto
+  flock        só a de flock(2)
+  lockf        a trava de registro de lockf(3), que é do processo
+  solto        flock_e_ofd, mas fecha o seu descritor logo depois de começá-las,
+               sem esperar a entrada: a trava fica só nas cópias herdadas
+  morto        roda `flock ARQUIVO COMANDO` (N = 1) e, quando a execução diz que
+               espera, mata o flock(1) com SIGKILL; como subreaper, recolhe a
+               execução órfã
+"""
+import ctypes
+import fcntl
+import os
+import signal
+import struct
+import subprocess
+import sys
+import time
+
+PR_SET_CHILD_SUBREAPER = 36
+ESPERANDO = "Esperando outro programa liberar o funcionario.dat...\n"
+
+
+def avisa(pronto):
+    with open(pronto, "w") as arquivo:
+        arquivo.write("pronto\n")
+
+
+def trava_ofd(descritor):
+    # struct flock: l_type, l_whence, l_start, l_len, l_pid; o arquivo inteiro.
+    inteiro = struct.pack("hhqqi4x", fcntl.F_WRLCK, os.SEEK_SET, 0, 0, 0)
+    fcntl.fcntl(descritor, fcntl.F_OFD_SETLK, inteiro)
+
+
+def comeca(comando, diretorio, saida, i, herdados=()):
+    with open(f"{saida}.{i}", "wb") as fora, open(f"{saida}.{i}.erros", "wb") as erros:
+        return subprocess.Popen(comando, cwd=diretorio, stdin=subprocess.DEVNULL, stdout=fora,
+                                stderr=erros, pass_fds=herdados)
+
+
+def espera(execucao):
+    try:
+        return execucao.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        execucao.kill()
+        execucao.wait()
+        return 124
+
+
+def escreve_status(saida, i, codigo):
+    with open(f"{saida}.{i}.status", "w") as arquivo:
+        arquivo.write(f"{codigo}\n")
+
+
+def morto(nome, pronto, saida, comando):
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+    flock = comeca(["flock", nome] + comando, os.path.dirname(nome), saida, 1)
+    avisa(pronto)
+    fim = time.monotonic() + 10
+    while time.monotonic() < fim:
+        with open(f"{saida}.1.erros") as erros:
+            if erros.read() == ESPERANDO:
+                break
+        time.sleep(0.01)
+    flock.send_signal(signal.SIGKILL)
+    flock.wait()
+    # A execução, agora filha deste processo.
+    signal.alarm(20)
+    _, estado = os.wait()
+    escreve_status(saida, 1, os.waitstatus_to_exitcode(estado))
+
+
+def main():
+    forma, nome, pronto, saida, n = sys.argv[1:6]
+    comando = sys.argv[6:]
+    if forma == "morto":
+        morto(nome, pronto, saida, comando)
+        return
+    descritor = os.open(nome, os.O_RDWR)
+    if forma == "lockf":
+        fcntl.lockf(descritor, fcntl.LOCK_EX)
+    elif forma in ("flock", "flock_e_ofd", "solto"):
+        fcntl.flock(descritor, fcntl.LOCK_EX)
+        if forma != "flock":
+            trava_ofd(descritor)
+    else:
+        sys.exit(f"chamador.py: forma desconhecida: {forma}")
+    execucoes = [comeca(comando, os.path.dirname(nome), saida, i, (descritor,))
+                 for i in range(1, int(n) + 1)]
+    if forma == "solto":
+        os.close(descritor)
+    avisa(pronto)
+    if forma != "solto":
+        sys.stdin.read()
+        os.close(descritor)
+    for i, execucao in enumerate(execucoes, 1):
+        escreve_status(saida, i, espera(execucao))
+
+
+main()
