@@ -2,7 +2,9 @@
 // até não haver registro; cada registro é impresso e regravado. Confere que
 // cada registro veio de tamanho() bytes inteiros do arquivo, que salva grava de
 // volta exatamente esses bytes e que imprime mostra cada campo de texto só
-// até o primeiro byte zero ou até o fim do campo.
+// até o primeiro byte zero ou até o fim do campo, e um salário finito como
+// "%4.2f" o escreve.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -53,6 +55,17 @@ void confere_impressao(const Funcionario& registro) {
     exige(texto.size() > inicio.size() + fim.size());
     exige(texto.compare(0, inicio.size(), inicio) == 0);
     exige(texto.compare(texto.size() - fim.size(), fim.size(), fim) == 0);
+    // Um salário finito, como "%4.2f" o escreve.
+    const auto salario = static_cast<double>(registro.salario);
+    if (std::isfinite(salario)) {
+        const int bytes = std::snprintf(nullptr, 0, "%4.2f", salario);
+        exige(bytes > 0);
+        std::string esperado(static_cast<std::size_t>(bytes) + 1, '\0');
+        std::snprintf(esperado.data(), esperado.size(), "%4.2f", salario);
+        esperado.pop_back();
+        exige(texto.size() == inicio.size() + esperado.size() + fim.size());
+        exige(texto.compare(inicio.size(), esperado.size(), esperado) == 0);
+    }
 }
 
 std::FILE* arquivo_com(const std::uint8_t* dados, std::size_t tamanho_dados) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -141,6 +142,16 @@ std::size_t comprimento(const char (&campo)[N]) {
     return zero == nullptr ? N : static_cast<std::size_t>(static_cast<const char*>(zero) - campo);
 }
 
+// Os números do bloco, cada um num buffer do tamanho do mais longo do seu
+// tipo, que o compilador conta: o sinal e os algarismos do código; do
+// salário, com "%4.2f", o sinal, os algarismos antes do ponto (os do maior
+// finito), o ponto e duas casas. Mais o byte zero.
+using Codigo = decltype(Funcionario::codigo);
+using Salario = decltype(Funcionario::salario);
+constexpr std::size_t texto_do_codigo = 1 + std::numeric_limits<Codigo>::digits10 + 1 + 1;
+constexpr std::size_t texto_do_salario =
+    1 + std::numeric_limits<Salario>::max_exponent10 + 1 + 1 + 2 + 1;
+
 // Um salário infinito ou NaN, escrito como a glibc o escreve, que é como
 // "%4.2f" o escreve em toda parte menos no sinal do NaN.
 const char* nao_finito(double salario) {
@@ -193,24 +204,26 @@ Bloco formata(const Funcionario& registro) {
         bloco.bytes += cabem;
     };
     const auto poe_texto = [&poe](const char* texto) { poe(texto, std::strlen(texto)); };
-    // O maior salário finito tem 309 algarismos antes da vírgula.
-    char numero[320];
     const char* const asteriscos = "**********************************************";
     poe_texto(asteriscos);
-    std::snprintf(numero, sizeof numero, "\nFuncionario de código %" PRId32, registro.codigo);
-    poe_texto(numero);
+    poe_texto("\nFuncionario de código ");
+    char codigo[texto_do_codigo];
+    std::snprintf(codigo, sizeof codigo, "%" PRId32, registro.codigo);
+    poe_texto(codigo);
     poe_texto("\nNome: ");
     poe(registro.nome, comprimento(registro.nome));
     poe_texto("\nCPF: ");
     poe(registro.cpf, comprimento(registro.cpf));
     poe_texto("\nData de Nascimento: ");
     poe(registro.data_nascimento, comprimento(registro.data_nascimento));
+    poe_texto("\nSalário: ");
+    char salario[texto_do_salario];
     if (std::isfinite(registro.salario)) {
-        std::snprintf(numero, sizeof numero, "\nSalário: %4.2f", registro.salario);
+        std::snprintf(salario, sizeof salario, "%4.2f", static_cast<double>(registro.salario));
     } else {
-        std::snprintf(numero, sizeof numero, "\nSalário: %4s", nao_finito(registro.salario));
+        std::snprintf(salario, sizeof salario, "%4s", nao_finito(registro.salario));
     }
-    poe_texto(numero);
+    poe_texto(salario);
     poe_texto("\n");
     poe_texto(asteriscos);
     return bloco;

@@ -12,6 +12,7 @@
 #endif
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -412,6 +413,34 @@ TEST(Impressao, DoisBlocosSeguidosDividemUmaLinha) {
         impresso({registro.get(), registro.get()})
             .find("1980\nSalário: 3000.00\n" + std::string(92, '*') + "\nFuncionario de código 1"),
         std::string::npos);
+}
+
+// Todo salário finito sai como "%4.2f" o escreve, também os maiores, de
+// mais de 300 algarismos.
+TEST(Impressao, SalarioFinitoComoPrintf) {
+    using Salario = decltype(Funcionario::salario);
+    constexpr Salario maior = std::numeric_limits<Salario>::max();
+    const Salario casos[] = {
+        maior,
+        -maior,
+        std::nextafter(Salario{1e305}, Salario{0}),
+        Salario{1e305},
+        std::nextafter(Salario{1e305}, maior),
+        -Salario{1e305},
+        std::numeric_limits<Salario>::denorm_min(),
+        Salario{0.005},
+        Salario{-0.0},
+    };
+    for (const Salario salario : casos) {
+        const auto bytes = std::snprintf(nullptr, 0, "%4.2f", static_cast<double>(salario));
+        ASSERT_GT(bytes, 0);
+        std::string esperado(static_cast<std::size_t>(bytes) + 1, '\0');
+        std::snprintf(esperado.data(), esperado.size(), "%4.2f", static_cast<double>(salario));
+        esperado.pop_back();
+        const std::string bloco = impresso(*funcionario(1, "", "", "", salario));
+        EXPECT_NE(bloco.find("\nSalário: " + esperado + "\n*"), std::string::npos)
+            << esperado << " em " << bloco;
+    }
 }
 
 // O texto de um salário não finito é o mesmo em toda plataforma, com o sinal
