@@ -244,6 +244,51 @@ TEST(Formato, TextoLongoDemaisNaoInvadeOCampoSeguinte) {
     EXPECT_STREQ(registro->cpf, "000.000.000-00");
 }
 
+// Quantos bytes tem o caractere UTF-8 bem formado no começo de bytes, dos
+// disponiveis; 0 se ali não começa um. Pelo valor do caractere, não pelas
+// faixas de bytes do programa: o comprimento que o primeiro byte diz, as
+// continuações, e nem forma longa demais, nem substituto, nem além de
+// U+10FFFF.
+std::size_t bem_formado(const std::string& bytes, std::size_t inicio) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[inicio + i]); };
+    std::size_t n = 0;
+    std::uint32_t valor = 0;
+    if ((byte(0) & 0xE0U) == 0xC0U) {
+        n = 2, valor = byte(0) & 0x1FU;
+    } else if ((byte(0) & 0xF0U) == 0xE0U) {
+        n = 3, valor = byte(0) & 0x0FU;
+    } else if ((byte(0) & 0xF8U) == 0xF0U) {
+        n = 4, valor = byte(0) & 0x07U;
+    } else {
+        return 0;
+    }
+    if (inicio + n > bytes.size()) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((byte(i) & 0xC0U) != 0x80U) {
+            return 0;
+        }
+        valor = valor << 6U | (byte(i) & 0x3FU);
+    }
+    constexpr std::uint32_t menor[] = {0, 0, 0x80, 0x800, 0x10000};
+    const bool substituto = valor >= 0xD800 && valor <= 0xDFFF;
+    return valor >= menor[n] && valor <= 0x10FFFF && !substituto ? n : 0;
+}
+
+// O que fica de um texto que não cabe num campo de cabem bytes mais o
+// terminador: até um caractere bem formado que começa antes do fim e vai
+// além dele; senão, cabem bytes.
+std::string guardado_de(const std::string& texto, std::size_t cabem) {
+    for (std::size_t antes = 1; antes <= 3 && antes <= cabem; ++antes) {
+        const std::size_t inicio = cabem - antes;
+        if (inicio + bem_formado(texto, inicio) > cabem) {
+            return texto.substr(0, inicio);
+        }
+    }
+    return texto.substr(0, cabem);
+}
+
 // Um texto longo demais é cortado no último caractere UTF-8 inteiro que cabe
 // com o terminador; um texto que não é UTF-8, na largura do campo.
 TEST(Formato, TextoLongoDemaisCortadoNumCaractereInteiro) {
@@ -257,7 +302,7 @@ TEST(Formato, TextoLongoDemaisCortadoNumCaractereInteiro) {
     const std::string a48(cabem - 1, 'a');
     const std::string a47(cabem - 2, 'a');
     const std::string a46(cabem - 3, 'a');
-    const std::vector<Caso> casos = {
+    std::vector<Caso> casos = {
         {a48 + "é", a48},                          // 2 bytes, o segundo fora
         {a47 + "é", a47 + "é"},                    // 2 bytes, cabe exato
         {a47 + "€x", a47},                         // 3 bytes, o último fora
@@ -277,6 +322,47 @@ TEST(Formato, TextoLongoDemaisCortadoNumCaractereInteiro) {
         {a48 + "\xed\xa0\x80", a48 + "\xed"},
         {a46 + "\xf4\x90\x80\x80", a46 + "\xf4\x90\x80"},
     };
+    // Cada forma da Tabela 3-7 (o primeiro byte, a faixa do segundo, o
+    // comprimento), com um caractere que começa 1 a n - 1 bytes antes do fim
+    // do que cabe: o primeiro e o segundo byte nas pontas das suas faixas e
+    // logo fora delas, e as continuações certas ou com uma errada em cada
+    // posição depois do segundo byte. O que fica vem de guardado_de.
+    const struct {
+        unsigned char primeiro_de, primeiro_ate, segundo_de, segundo_ate;
+        std::size_t bytes;
+    } formas[] = {
+        {0xC2, 0xDF, 0x80, 0xBF, 2}, {0xE0, 0xE0, 0xA0, 0xBF, 3}, {0xE1, 0xEC, 0x80, 0xBF, 3},
+        {0xED, 0xED, 0x80, 0x9F, 3}, {0xEE, 0xEF, 0x80, 0xBF, 3}, {0xF0, 0xF0, 0x90, 0xBF, 4},
+        {0xF1, 0xF3, 0x80, 0xBF, 4}, {0xF4, 0xF4, 0x80, 0x8F, 4},
+    };
+    std::vector<Caso> da_tabela;
+    for (const auto& forma : formas) {
+        const int primeiros[] = {forma.primeiro_de - 1, forma.primeiro_de, forma.primeiro_ate,
+                                 forma.primeiro_ate + 1};
+        const int segundos[] = {forma.segundo_de - 1, forma.segundo_de, forma.segundo_ate,
+                                forma.segundo_ate + 1};
+        for (const int primeiro : primeiros) {
+            for (const int segundo : segundos) {
+                // A continuação errada em cada posição depois do segundo
+                // byte (0: nenhuma).
+                for (std::size_t errada = 0; errada < forma.bytes;
+                     errada = errada == 0 ? 2 : errada + 1) {
+                    std::string caractere(forma.bytes, '\x80');
+                    caractere[0] = static_cast<char>(primeiro);
+                    caractere[1] = static_cast<char>(segundo);
+                    if (errada != 0) {
+                        caractere[errada] = 'x';
+                    }
+                    for (std::size_t fora = 1; fora < forma.bytes; ++fora) {
+                        const std::string texto =
+                            std::string(cabem - (forma.bytes - fora), 'a') + caractere;
+                        da_tabela.push_back({texto, guardado_de(texto, cabem)});
+                    }
+                }
+            }
+        }
+    }
+    casos.insert(casos.end(), da_tabela.begin(), da_tabela.end());
     for (const Caso& caso : casos) {
         const auto registro = funcionario(1, caso.texto.c_str(), "", "", 0.0);
         EXPECT_EQ(std::string(registro->nome), caso.guardado) << caso.texto;
