@@ -39,6 +39,16 @@ bool nome_mudou(const sistema::Olhar& olhar, const sistema::Descritor& aberto, c
     return false;
 }
 
+// Qual fluxo do console, pelo que console::identifica viu, leva ao arquivo:
+// a saída padrão primeiro; pronto se nenhum.
+Passo console_no_arquivo() {
+    if (console::no_arquivo(console::Fluxo::saida_padrao)) {
+        return Passo::saida_no_arquivo;
+    }
+    return console::no_arquivo(console::Fluxo::erro_padrao) ? Passo::erro_no_arquivo
+                                                            : Passo::pronto;
+}
+
 // Passo 1: o que o nome leva é um arquivo comum, ou nada, que a abertura
 // cria; o console fica sabendo quais fluxos levam a ele.
 Passo confere_o_olhar(const sistema::Olhar& olhar) {
@@ -63,8 +73,8 @@ Passo confere_o_olhar(const sistema::Olhar& olhar) {
 Passo abre_olhado(const sistema::Olhar& olhar, const char* nome, Aviso& aviso, int& descritor) {
     sistema::Descritor aberto =
         sistema::abre_sem_esvaziar(olhar, nome, sistema::Espera::sem_esperar);
-    if (aberto.pedido == sistema::Pedido::ocupado && console::algum_no_arquivo()) {
-        return Passo::console_no_arquivo;
+    if (aberto.pedido == sistema::Pedido::ocupado && console_no_arquivo() != Passo::pronto) {
+        return console_no_arquivo();
     }
     while (aberto.pedido == sistema::Pedido::ocupado) {
         antes_de_esperar(aviso);
@@ -91,8 +101,8 @@ Passo confere(int descritor, const sistema::Olhar& olhar, sistema::Identidade& d
         !sistema::mesmo_arquivo(dados, olhar.identidade)) {
         return Passo::nome_trocado;
     }
-    if (console::algum_no_arquivo()) {
-        return Passo::console_no_arquivo;
+    if (console_no_arquivo() != Passo::pronto) {
+        return console_no_arquivo();
     }
     return dados.comum ? Passo::pronto : Passo::falhou;
 }
@@ -131,10 +141,6 @@ Passo trava_sob_o_nome(int descritor, const sistema::Identidade& dados, const ch
 }
 
 }  // namespace
-
-void ignora_sinais_de_escrita() {
-    sistema::ignora_sinais_de_escrita();
-}
 
 Abertura abre(const char* nome, void (*avisa_espera)()) {
     Aviso aviso{avisa_espera, false};

@@ -18,8 +18,10 @@ enum class Passo {
     // inteira: o nome mudou a cada uma das vezes em que foi olhado.
     nome_trocado,
     falhou,
-    // Um fluxo do console é o próprio arquivo de dados: nada foi mexido nele.
-    console_no_arquivo,
+    // A saída padrão (ou, ela não, o erro padrão) é o próprio arquivo de
+    // dados: nada foi mexido nele.
+    saida_no_arquivo,
+    erro_no_arquivo,
 };
 
 // Os fluxos do console que levam ao próprio arquivo de dados (ou que não se
@@ -29,10 +31,6 @@ struct Abertura {
     Passo passo;
     std::FILE* arquivo;  // o fluxo aberto, ou nulo
 };
-
-// Faz as escritas que falham, no arquivo ou no console, voltarem como erro,
-// não como um sinal que mata o processo.
-void ignora_sinais_de_escrita();
 
 // Abre o arquivo para leitura e gravação, em modo binário, criando-o se não
 // existe, e o esvazia como faria fopen com "w+b", mas só:

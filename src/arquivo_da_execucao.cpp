@@ -21,9 +21,10 @@ std::FILE* abre_ou_termina(const char* nome) {
         case Passo::nome_trocado:
         case Passo::falhou:
             termina(erro_ao_abrir);
-        case Passo::console_no_arquivo:
-            termina(console::no_arquivo(console::Fluxo::saida_padrao) ? saida_no_arquivo
-                                                                      : erro_no_arquivo);
+        case Passo::saida_no_arquivo:
+            termina(saida_no_arquivo);
+        case Passo::erro_no_arquivo:
+            termina(erro_no_arquivo);
     }
     return abertura.arquivo;
 }
@@ -36,9 +37,5 @@ void fecha_ou_termina(std::FILE* arquivo) {
     }
     if (!arquivo_de_dados::fecha(arquivo)) {
         termina(erro_ao_gravar);
-    }
-    // O arquivo já está completo e no disco.
-    if (!console::fecha_saida_padrao()) {
-        termina(erro_na_saida_padrao);
     }
 }

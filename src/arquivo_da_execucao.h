@@ -1,5 +1,5 @@
-// O arquivo de dados e o console da execução: abertos, cortados e fechados
-// na ordem certa, ou a execução termina com a mensagem da falha.
+// O arquivo de dados da execução: aberto, cortado e fechado na ordem certa,
+// ou a execução termina com a mensagem da falha.
 
 #ifndef ARQUIVO_DA_EXECUCAO_H
 #define ARQUIVO_DA_EXECUCAO_H
@@ -13,8 +13,7 @@ std::FILE* abre_ou_termina(const char* nome);
 // ela possa ter deixado no fim e termina com erro_ao_gravar.
 [[noreturn]] void termina_gravacao(std::FILE* arquivo);
 
-// Fecha o arquivo, já no disco, e depois a saída padrão, conferindo os dois;
-// ou termina.
+// Leva o arquivo ao disco e o fecha, conferido; ou termina.
 void fecha_ou_termina(std::FILE* arquivo);
 
 #endif

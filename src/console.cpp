@@ -68,10 +68,6 @@ bool no_arquivo(Fluxo fluxo) {
     return estado(fluxo).no_arquivo;
 }
 
-bool algum_no_arquivo() {
-    return no_arquivo(Fluxo::saida_padrao) || no_arquivo(Fluxo::erro_padrao);
-}
-
 void escreve(Fluxo fluxo, const char* texto) {
     Estado& dele = estado(fluxo);
     if (dele.no_arquivo || dele.fechado) {

@@ -24,7 +24,6 @@ void prepara();
 bool identifica(const sistema::Identidade& dados);
 void esquece();
 bool no_arquivo(Fluxo fluxo);
-bool algum_no_arquivo();
 
 // Escreve o texto, em UTF-8, no fluxo, na ordem de tudo o que foi para ele;
 // num fluxo que leva ao arquivo, nada. Um erro fica guardado no fluxo, como

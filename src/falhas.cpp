@@ -1,14 +1,13 @@
 #include "falhas.h"
 
-#include "arquivo.h"
+#include "sistema.h"
 
 #include <cstdlib>
 #include <new>
 
 void prepara_as_falhas() {
     std::set_new_handler([] { termina(memoria_insuficiente); });
-    arquivo_de_dados::ignora_sinais_de_escrita();
-    console::prepara();
+    sistema::ignora_sinais_de_escrita();
 }
 
 void termina(const Falha& falha) {

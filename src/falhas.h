@@ -1,8 +1,8 @@
 // Como a execução termina quando algo falha: a lista das mensagens, cada uma
 // com o seu fluxo do console e se começa numa linha nova, e termina, que a
 // escreve e sai com o código 1. Toda falha do programa termina por aqui,
-// também as da abertura e do fechamento do arquivo de dados e da saída padrão
-// (arquivo_da_execucao.h).
+// também as da abertura e do fechamento do arquivo de dados
+// (arquivo_da_execucao.h) e a do fechamento da saída padrão.
 
 #ifndef FALHAS_H
 #define FALHAS_H
@@ -35,9 +35,9 @@ constexpr Falha erro_na_saida_padrao{"Erro ao escrever na saída padrão",
 // Não é falha: a execução espera e depois segue.
 constexpr const char* esperando_o_arquivo = "Esperando outro programa liberar o funcionario.dat...";
 
-// Antes de tudo: a memória que falta termina com memoria_insuficiente, uma
-// escrita que falha volta como erro, não como um sinal que mata o processo,
-// e o console sabe quais fluxos são consoles.
+// Antes de tudo, depois de console::prepara: a memória que falta termina
+// com memoria_insuficiente, e uma escrita que falha volta como erro, não
+// como um sinal que mata o processo.
 void prepara_as_falhas();
 
 // Escreve a mensagem uma vez, no seu fluxo ou, se a saída padrão não a

@@ -117,9 +117,19 @@ void sobrescreve_quarto_funcionario(std::FILE* arquivo) {
     mostra(arquivo, quarto);
 }
 
+// Por último, com o arquivo já completo e no disco: a saída padrão fechada e
+// conferida, pois um sistema de arquivos pode acusar só aí uma escrita que
+// não coube.
+void fecha_a_saida_padrao() {
+    if (!console::fecha_saida_padrao()) {
+        termina(erro_na_saida_padrao);
+    }
+}
+
 }  // namespace
 
 int main() {
+    console::prepara();
     prepara_as_falhas();
     std::FILE* arquivo = abre_ou_termina("funcionario.dat");
     insere_5_funcionarios(arquivo);
@@ -129,5 +139,6 @@ int main() {
     sobrescreve_quarto_funcionario(arquivo);
     le_funcionarios(arquivo, fim_dos_iniciais + 1);
     fecha_ou_termina(arquivo);
+    fecha_a_saida_padrao();
     return EXIT_SUCCESS;
 }
