@@ -7,8 +7,9 @@
 #   bench/execucao.sh [COMPILACAO]     (padrão: build/bench, do preset bench)
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
-compilacao=$(realpath "${1:-$raiz/build/bench}")
+compilacao=${1:-$raiz/build/bench}
 [ -x "$compilacao/bench/referencia" ] || { echo "compile antes: cmake --workflow --preset bench" >&2; exit 1; }
+compilacao=$(realpath "$compilacao")
 # shellcheck source=../tests/lib/execucao.sh
 source "$raiz/tests/lib/execucao.sh"
 prepara "$compilacao/funcionario" "$raiz/tests/esperado"

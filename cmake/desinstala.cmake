@@ -1,43 +1,62 @@
 # Desfaz uma instalação: apaga cada arquivo de install_manifest.txt (os
-# caminhos como estão, também com espaços) e, depois, a pasta dos documentos
-# do programa com as suas subpastas, se ficaram vazias. O alvo desinstala o
-# roda:
+# caminhos como estão, também com espaços) e, depois, cada pasta que a
+# instalação encheu e que ficou vazia (bin/, share/man/man1/, a dos
+# documentos), das mais fundas para as mais rasas, sem chegar à pasta comum
+# a todos os arquivos, o prefixo. Uma pasta em que resta algo fica. O alvo
+# desinstala o roda:
 #
 #   cmake --build build/padrao --target desinstala
 #
-#   -DMANIFESTO=  o install_manifest.txt     -DDOCUMENTOS= a pasta relativa dos documentos
+#   -DMANIFESTO=  o install_manifest.txt
 cmake_minimum_required(VERSION 3.25)
 if(NOT EXISTS "${MANIFESTO}")
     message(FATAL_ERROR "não há ${MANIFESTO}: nada foi instalado desta compilação")
 endif()
 file(STRINGS "${MANIFESTO}" arquivos ENCODING UTF-8)
+if(NOT arquivos)
+    return()
+endif()
+# Se o caminho está dentro da pasta (sem expressões regulares: o caminho
+# pode ter qualquer caractere).
+function(dentro caminho pasta resultado)
+    string(FIND "${caminho}" "${pasta}/" onde)
+    if(onde EQUAL 0)
+        set(${resultado} TRUE PARENT_SCOPE)
+    else()
+        set(${resultado} FALSE PARENT_SCOPE)
+    endif()
+endfunction()
+# A pasta comum: a de um arquivo, encurtada até conter todos.
+list(GET arquivos 0 comum)
+get_filename_component(comum "${comum}" DIRECTORY)
+foreach(arquivo IN LISTS arquivos)
+    dentro("${arquivo}" "${comum}" contido)
+    while(NOT contido AND NOT comum STREQUAL "/" AND NOT comum STREQUAL "")
+        get_filename_component(comum "${comum}" DIRECTORY)
+        dentro("${arquivo}" "${comum}" contido)
+    endwhile()
+endforeach()
 set(pastas)
 foreach(arquivo IN LISTS arquivos)
     if(EXISTS "${arquivo}" OR IS_SYMLINK "${arquivo}")
         file(REMOVE "${arquivo}")
         message(STATUS "apagado: ${arquivo}")
     endif()
-    string(FIND "${arquivo}" "/${DOCUMENTOS}/" fim)
-    if(fim GREATER_EQUAL 0)
-        string(LENGTH "/${DOCUMENTOS}" n)
-        math(EXPR fim "${fim} + ${n}")
-        string(SUBSTRING "${arquivo}" 0 ${fim} pasta)
+    get_filename_component(pasta "${arquivo}" DIRECTORY)
+    dentro("${pasta}" "${comum}" contido)
+    while(contido)
         list(APPEND pastas "${pasta}")
-    endif()
+        get_filename_component(pasta "${pasta}" DIRECTORY)
+        dentro("${pasta}" "${comum}" contido)
+    endwhile()
 endforeach()
+# Em ordem decrescente, uma subpasta vem antes da pasta que a tem.
 list(REMOVE_DUPLICATES pastas)
+list(SORT pastas ORDER DESCENDING)
 foreach(pasta IN LISTS pastas)
-    if(NOT IS_DIRECTORY "${pasta}")
-        continue()
+    file(GLOB resto LIST_DIRECTORIES true "${pasta}/*" "${pasta}/.*")
+    if(IS_DIRECTORY "${pasta}" AND NOT resto)
+        file(REMOVE_RECURSE "${pasta}")
+        message(STATUS "apagada: ${pasta}")
     endif()
-    # As subpastas das mais fundas para as mais rasas, e por fim a própria.
-    file(GLOB_RECURSE conteudo LIST_DIRECTORIES true "${pasta}/*")
-    list(SORT conteudo ORDER DESCENDING)
-    foreach(subpasta IN LISTS conteudo ITEMS "${pasta}")
-        file(GLOB resto "${subpasta}/*")
-        if(IS_DIRECTORY "${subpasta}" AND NOT resto)
-            file(REMOVE_RECURSE "${subpasta}")
-            message(STATUS "apagada: ${subpasta}")
-        endif()
-    endforeach()
 endforeach()

@@ -148,7 +148,8 @@ instalacao() {
     # A linha de desinstalação do README.
     cmake --build "$compilacao" --target desinstala >/dev/null
     [ -z "$(find "$prefixo" -type f)" ] || { echo "o alvo desinstala não desfez a instalação" >&2; return 1; }
-    [ ! -e "$prefixo/share/doc/funcionario" ] || { echo "ficou a pasta dos documentos" >&2; return 1; }
+    [ -z "$(find "$prefixo" -mindepth 1)" ] ||
+        { echo "ficaram pastas vazias no prefixo: $(find "$prefixo" -mindepth 1)" >&2; return 1; }
     echo "instalação num prefixo conferida e desfeita"
 }
 

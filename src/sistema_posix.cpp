@@ -365,8 +365,20 @@ void fecha_descritor(int descritor) {
     close(descritor);
 }
 
+// No macOS, fsync entrega os dados ao disco mas não os tira da memória do
+// próprio disco; F_FULLFSYNC tira. Só um sistema de arquivos que não o tem
+// (ENOTSUP, EINVAL, ENOTTY) fica com fsync; um erro de E/S é falha.
 bool leva_ao_disco(std::FILE* arquivo) {
-    return fsync(fileno(arquivo)) == 0;
+    const int descritor = fileno(arquivo);
+#ifdef F_FULLFSYNC
+    if (sem_interrupcao([descritor] { return fcntl(descritor, F_FULLFSYNC); }) == 0) {
+        return true;
+    }
+    if (errno != ENOTSUP && errno != EOPNOTSUPP && errno != EINVAL && errno != ENOTTY) {
+        return false;
+    }
+#endif
+    return fsync(descritor) == 0;
 }
 
 }  // namespace sistema
