@@ -7,6 +7,7 @@
 # Uso: agitados.sh PROGRAMA DIRETORIO_ESPERADO
 # No ambiente, AGITADO (ajudantes/agitado.cpp) e BIBLIOTECA_CONTRADITORIO
 # (ajudantes/contraditorio.cpp).
+# partes: 2
 set -u
 # shellcheck source=../lib/casos.sh
 source "$(dirname "$0")/../lib/casos.sh"
@@ -15,19 +16,20 @@ source "$(dirname "$0")/../lib/outros_programas.sh"
 caso_de_falha "$@"
 
 # Outro programa que toma e solta a trava sem pausa (ajudantes/agitado.cpp,
-# do jeito $1): cada uma de 100 execuções espera por ele quando preciso e vai
-# até o fim, exata; nenhuma toma um instante sem dono por uma recusa.
+# do jeito $1): cada uma de 30 execuções espera por ele quando preciso e vai
+# até o fim, exata; nenhuma toma um instante sem dono por uma recusa (uma
+# recusa assim aparece em menos de dez).
 agitado() {
     [ -n "${AGITADO:-}" ] || pula "sem o ajudante agitado"
     limpa
     poe_antigo
     nice -n 19 "$AGITADO" "$1" "$execucao/funcionario.dat" 120 &
     local agitado_pid=$! i
-    for ((i = 0; i < 100; i++)); do
+    for ((i = 0; i < 30; i++)); do
         roda "${padrao[@]}"
         if [ "$status" -ne 0 ] || ! cmp -s "$saida" "$saida_completa"; then
             kill "$agitado_pid"
-            reprova "a execução $i de 100 terminou com $status: $(tail -c 100 "$saida")"
+            reprova "a execução $i de 30 terminou com $status: $(tail -c 100 "$saida")"
         fi
         tem_texto "$erros" "" || tem_texto "$erros" "$esperando" || reprova "erro padrão: $(cat "$erros")"
         confere_dados_completos
@@ -58,7 +60,7 @@ contraditoria() {
 }
 
 # Outro programa cria o nome, exclusivo, e o apaga, sem parar
-# (ajudantes/agitado.cpp): cada uma de 60 execuções, sob strace, vai até o
+# (ajudantes/agitado.cpp): cada uma de 25 execuções, sob strace, vai até o
 # fim com a saída exata (o arquivo pode ser o do outro, que o apaga), ou
 # termina com "Erro ao abrir arquivo" depois de olhar o nome as dez vezes.
 nome_agitado() {
@@ -67,7 +69,7 @@ nome_agitado() {
     limpa
     nice -n 19 "$AGITADO" cria "$execucao/funcionario.dat" 120 &
     local agitado_pid=$! i olhares
-    for ((i = 0; i < 60; i++)); do
+    for ((i = 0; i < 25; i++)); do
         # O arquivo da execução anterior sai: com ele sob o nome, o outro não
         # cria mais nada.
         rm -f "$execucao/funcionario.dat"

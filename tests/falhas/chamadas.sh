@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Faz falhar, sob `strace --inject`, cada chamada ao sistema que a execução
-# faz: cada ocorrência sozinha (when=N) e todas dali em diante (when=N+), com
+# faz: cada ocorrência sozinha (when=N) e todas dali em diante (when=N+,
+# quando a execução com when=N ainda fez a chamada depois da falha), com
 # EIO e com os erros a mais da tabela, com a saída padrão com buffer e sem.
 # As chamadas e quantas vezes cada uma ocorre vêm de um rastro da execução
 # normal, feito aqui: uma chamada que o programa ou a biblioteca do C passe a
@@ -61,7 +62,7 @@ papel() {
 }
 
 # Uma execução com a falha CHAMADA:ERRO:QUANDO:BUFFER:PAPEL; diz o código de
-# saída.
+# saída. O rastro da chamada fica em $trabalho/rastro_da_falha.
 executa() {
     local chamada erro quando buffer papel opcoes=()
     IFS=: read -r chamada erro quando buffer papel <<<"$1"
@@ -69,8 +70,12 @@ executa() {
     # A execução só deixa funcionario.dat, que poe_antigo refaz: sem limpa,
     # um processo a menos em cada uma das centenas de execuções.
     poe_antigo
-    roda "${sob_strace[@]}" "${so_as_rastreadas[@]}" -o /dev/null -e trace="$chamada" \
-        -e inject="$chamada:error=$erro:when=$quando" "${opcoes[@]}"
+    # Como roda, mas com a saída num arquivo e sem processos no meio: um
+    # limite de tamanho de arquivo não vem ao caso aqui.
+    (cd "$execucao" && exec timeout 20 "${sob_strace[@]}" "${so_as_rastreadas[@]}" -o "$trabalho/rastro_da_falha" \
+        -e trace="$chamada" -e inject="$chamada:error=$erro:when=$quando" "${opcoes[@]}" \
+        "$programa" >"$saida" 2>"$erros")
+    status=$?
     caso="$chamada falha com $erro em when=$quando, $buffer buffer${papel:+ ($papel)}"
     # Com as escritas falhando, a mensagem pode ir para o erro padrão, ou nem
     # sair. Quando não se sabe qual arquivo um fluxo do console é, nada vai
@@ -99,8 +104,17 @@ if [ "${1:-}" = --executa ]; then
     # Uma parte das execuções, num diretório de trabalho próprio.
     prepara "$2" "$3"
     shift 3
+    # A falha em when=N e, se depois dela a chamada ainda ocorreu, também em
+    # when=N+ (todas dali em diante); sem outra ocorrência, N+ faria a mesma
+    # execução, e não roda de novo.
     for execucao_pedida in "$@"; do
         executa "$execucao_pedida"
+        IFS=: read -r chamada erro quando resto <<<"$execucao_pedida"
+        if [ "$(grep -c -E "^([0-9]+ +)?$chamada\(" "$trabalho/rastro_da_falha")" -gt "$quando" ]; then
+            executa "$chamada:$erro:$quando+:$resto"
+        else
+            echo "igual: $chamada:$erro:$quando+:$resto"
+        fi
     done
     exit 0
 fi
@@ -152,7 +166,7 @@ for buffer in com sem; do
         for erro in $erros_da_chamada; do
             for ((n = antes + 1; n <= ocorrencias; n++)); do
                 p=${papeis[n - 1]}
-                pedidas+=("$chamada:$erro:$n:$buffer:$p" "$chamada:$erro:$n+:$buffer:$p")
+                pedidas+=("$chamada:$erro:$n:$buffer:$p")
             done
         done
         echo "$chamada, $buffer buffer: $((ocorrencias - antes)) do programa, depois de $antes ($erros_da_chamada)"
@@ -171,7 +185,9 @@ printf '%s\n' "${pedidas[@]}" |
     nice -n 10 xargs -P "$paralelas" -n 32 bash "$0" --executa "$1" "$2" >"$trabalho/codigos" ||
     reprova "uma das execuções acima não terminou como devia"
 execucoes=$(grep -c '^código' "$trabalho/codigos")
-[ "$execucoes" -eq "${#pedidas[@]}" ] || reprova "$execucoes execuções de ${#pedidas[@]}"
+iguais=$(grep -c '^igual' "$trabalho/codigos")
+[ $((execucoes + iguais)) -eq $((2 * ${#pedidas[@]})) ] ||
+    reprova "$execucoes execuções e $iguais iguais de $((2 * ${#pedidas[@]})) pedidas"
 contagem() { grep -c "^$1\$" "$trabalho/codigos"; }
-echo "ok: $execucoes execuções com uma falha provocada;" \
+echo "ok: $execucoes execuções com uma falha provocada ($iguais em when=N+ iguais às de when=N);" \
     "código 0: $(contagem 'código 0'), código 1: $(contagem 'código 1')"

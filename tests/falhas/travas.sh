@@ -6,6 +6,8 @@
 # desta execução.
 #
 # Uso: travas.sh PROGRAMA DIRETORIO_ESPERADO
+# As linhas esperam, mais do que trabalham: em partes, lado a lado.
+# partes: 4
 set -u
 # shellcheck source=../lib/casos.sh
 source "$(dirname "$0")/../lib/casos.sh"
@@ -103,8 +105,11 @@ sob_flock() {
     roda "${padrao[@]}" "$@"
     if [ "$desfecho" = completa ]; then
         confere_completa
-        return
+    else
+        confere_que_esperou_ate_parar
     fi
+}
+confere_que_esperou_ate_parar() {
     [ "$status" -eq 124 ] || reprova "código de saída $status; devia esperar até ser parada"
     tem_texto "$erros" "$esperando" || reprova "erro padrão: $(cat "$erros")"
     [ ! -s "$saida" ] || reprova "escreveu na saída enquanto esperava"
@@ -114,8 +119,12 @@ sob_flock() {
 # A partilhada de flock -s ao lado da partilhada de outro programa: a
 # execução espera pelas duas e nada é gravado enquanto o outro tem a sua.
 partilhada_ao_lado() {
+    precisa flock
+    limpa
+    poe_antigo
     toma flock_partilhado
-    sob_flock espera flock -s funcionario.dat timeout 0.5
+    roda "${padrao[@]}" flock -s funcionario.dat timeout 0.5
+    confere_que_esperou_ate_parar
     solta
 }
 

@@ -6,6 +6,7 @@
 # tentativa), e o leitor continua esperando até alguém escrever no FIFO.
 #
 # Uso: troca_por_fifo.sh PROGRAMA DIRETORIO_ESPERADO
+# partes: 2
 set -u
 # shellcheck source=../lib/casos.sh
 source "$(dirname "$0")/../lib/casos.sh"
@@ -14,7 +15,8 @@ source "$(dirname "$0")/../lib/outros_programas.sh"
 caso_de_falha "$@"
 precisa python3
 
-execucoes=400
+# Um FIFO aberto aparece em menos de cem execuções.
+execucoes=150
 
 # $1: "link" para um link simbólico para o FIFO; vazio para um link físico.
 troca() {

@@ -9,6 +9,8 @@
 #
 # Com LINHAS no ambiente (um padrão do shell), só rodam as linhas cujo título
 # casa com ele: LINHAS='limite de 89*' bash falhas/limite_de_tamanho.sh ...
+# Com PARTE=i/N (o CMake a dá a um caso que diz "# partes: N"), só a i-ésima
+# de cada N linhas, para que as partes rodem lado a lado.
 
 # shellcheck source=../lib/execucao.sh
 source "$(dirname "${BASH_SOURCE[0]}")/execucao.sh"
@@ -16,10 +18,14 @@ source "$(dirname "${BASH_SOURCE[0]}")/execucao.sh"
 # As conferências de um caso de falha: cada uma roda à parte, numa subshell
 # com o seu título em $caso; uma que não pode ser montada aqui fica como
 # pulada sozinha, e as outras ainda rodam e contam.
-passaram=0 pulados=0 falharam=0
+passaram=0 pulados=0 falharam=0 linhas_vistas=0
 verifica() {
     local titulo=$1
     shift
+    linhas_vistas=$((linhas_vistas + 1))
+    if [ -n "${PARTE:-}" ]; then
+        (((linhas_vistas - 1) % ${PARTE#*/} == ${PARTE%/*} - 1)) || return 0
+    fi
     # shellcheck disable=SC2053 # LINHAS é um padrão, de propósito
     [ -z "${LINHAS:-}" ] || [[ $titulo == $LINHAS ]] || return 0
     (
