@@ -1,47 +1,71 @@
 #!/usr/bin/env bash
-# O tempo do passo de testes (ctest --preset padrao, o do comando de testes
-# do README) numa máquina pequena: presos a dois núcleos (taskset -c 0,1),
-# em REPETICOES rodadas (padrão: 7), depois de uma rodada que aquece os
-# caches; mostra cada tempo e a mediana, e de cada rodada os três testes
-# mais lentos, para que uma rodada fora do comum diga qual teste a fez. Com
-# --atualiza, a tabela entra em bench/README.md, entre
-# <!-- bench/testes.sh --> e <!-- fim -->.
+# O laço de um aprendiz numa máquina pequena: depois de mudar uma linha dos
+# dados (o salário do primeiro funcionário de src/main.cpp), a atualização
+# (scripts/refaz_esperado.sh) e o comando de testes do README (cmake
+# --workflow --preset testes), presos a dois núcleos (taskset -c 0,1). Numa
+# cópia da árvore como está, com uma compilação já quente (uma rodada antes
+# das medidas); REPETICOES rodadas (padrão: 7), cada uma com outro salário.
+# Mostra de cada rodada o tempo inteiro, o das duas partes e os três testes
+# mais lentos, e no fim a mediana. Com --atualiza, a tabela entra em
+# bench/README.md, entre <!-- bench/testes.sh --> e <!-- fim -->.
 #
 #   bench/testes.sh [--atualiza] [REPETICOES]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+raiz=$PWD
 atualiza=
 [ "${1:-}" != --atualiza ] || { atualiza=sim; shift; }
 repeticoes=${1:-7}
 command -v taskset >/dev/null || { echo "falta taskset (util-linux)" >&2; exit 1; }
 
-cmake --preset padrao >/dev/null
-cmake --build --preset padrao >/dev/null
-registro=$(mktemp)
-trap 'rm -f "$registro"' EXIT
-# O tempo de uma rodada, em segundos; em $registro, a saída do ctest, com o
-# tempo de cada teste.
+copia=$(mktemp -d)
+trap 'rm -rf "$copia"' EXIT
+git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$copia"
+# Os pacotes do npm já instalados, para que a cópia não os baixe de novo.
+[ ! -d build/npm ] || { mkdir -p "$copia/build" && cp -r build/npm "$copia/build/npm"; }
+cd "$copia"
+git init -q && git add -A && git -c user.name=bench -c user.email=bench@localhost commit -qm copia
+
+# A linha dos dados que cada rodada muda.
+primeiro='\(^ *{1, "[^"]*", "[^"]*", "[^"]*", \)[0-9.]*}'
+grep -q "$primeiro" src/main.cpp ||
+    { echo "src/main.cpp não tem a linha {1, \"nome\", \"cpf\", \"data\", salário} que a medida muda" >&2; exit 1; }
+registro=$copia/registro
+tempos_da_parte=$copia/tempos
+# Uma rodada com o salário $1, numa linha: o tempo inteiro, o da atualização
+# e o dos testes, e os segundos de processador das duas partes; em
+# $registro, a saída do comando de testes.
 rodada() {
-    local inicio fim
-    inicio=$(date +%s.%N)
-    taskset -c 0,1 ctest --preset padrao --output-on-failure >"$registro" 2>&1 || {
-        echo "o passo de testes falhou: nada medido" >&2
+    sed -i "s/$primeiro/\\1$1.0}/" src/main.cpp
+    local TIMEFORMAT='%R %U %S' refaz testes
+    { time taskset -c 0,1 scripts/refaz_esperado.sh >"$registro" 2>&1; } 2>"$tempos_da_parte" || {
+        echo "a atualização falhou: nada medido" >&2
+        tail -n 20 "$registro" >&2
+        exit 1
+    }
+    refaz=$(cat "$tempos_da_parte")
+    { time taskset -c 0,1 cmake --workflow --preset testes >"$registro" 2>&1; } 2>"$tempos_da_parte" || {
+        echo "o comando de testes falhou: nada medido" >&2
         sed -n '/\*\*\*\(Failed\|Timeout\)/,$p' "$registro" | head -n 60 >&2
         exit 1
     }
-    fim=$(date +%s.%N)
-    awk -v a="$inicio" -v b="$fim" 'BEGIN { printf "%.1f\n", b - a }'
+    testes=$(cat "$tempos_da_parte")
+    awk -v a="$refaz" -v b="$testes" 'BEGIN {
+        split(a, r, " "); split(b, t, " ")
+        printf "%.1f %.1f %.1f %.1f\n", r[1] + t[1], r[1], t[1], r[2] + r[3] + t[2] + t[3] }'
 }
 # Os três testes mais lentos da última rodada, com os seus segundos.
 mais_lentos() {
     sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 \1/p' "$registro" |
         sort -rn | head -n 3 | awk '{ printf "%s%s %s s", (NR > 1 ? "; " : ""), $2, $1 }'
 }
-rodada >/dev/null
+rodada 2999 >/dev/null
 tempos=()
 for ((i = 1; i <= repeticoes; i++)); do
-    tempos+=("$(rodada)")
-    echo "rodada $i: ${tempos[-1]} s (mais lentos: $(mais_lentos))"
+    read -r total refaz testes processador < <(rodada $((3000 + i)))
+    tempos+=("$total")
+    echo "rodada $i: $total s (atualização $refaz s, testes $testes s; $processador s de processador;" \
+        "mais lentos: $(mais_lentos))"
 done
 mediana=$(printf '%s\n' "${tempos[@]}" | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
 processador=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo 2>/dev/null | head -n 1)
@@ -50,7 +74,7 @@ tabela=$(
         "(${processador:-processador desconhecido}): $(ctest --test-dir build/padrao -N | sed -n 's/^Total Tests: //p')" \
         "testes, $repeticoes rodadas."
     echo
-    echo "| passo de testes em 2 núcleos | segundos |"
+    echo "| atualização e comando de testes em 2 núcleos | segundos |"
     echo "|---|---:|"
     echo "| mediana | ${mediana/./,} |"
     echo "| rodadas | $(printf '%s\n' "${tempos[@]}" | sed 's/\./,/' | paste -sd ' ' | sed 's/ /; /g') |"
@@ -58,6 +82,7 @@ tabela=$(
 echo
 echo "$tabela"
 if [ -n "$atualiza" ]; then
+    cd "$raiz"
     awk -v tabela="$tabela" '
         /^<!-- bench\/testes.sh -->$/ { print; print tabela; dentro = 1; next }
         /^<!-- fim -->$/ { dentro = 0 }

@@ -30,8 +30,13 @@ nada() {
     echo "$*: nada foi refeito." >&2
     exit 1
 }
-cmake --workflow --preset executa >"$rascunho/compilacao" 2>&1 ||
-    { cat "$rascunho/compilacao" >&2; nada "o programa não compilou"; }
+# Com build/padrao já configurada, só a compilação (que configura de novo
+# se um CMakeLists.txt mudou); senão, o comando que roda o programa.
+if [ -f build/padrao/CMakeCache.txt ]; then
+    cmake --build --preset executa >"$rascunho/compilacao" 2>&1
+else
+    cmake --workflow --preset executa >"$rascunho/compilacao" 2>&1
+fi || { cat "$rascunho/compilacao" >&2; nada "o programa não compilou"; }
 programa=$raiz/build/padrao/funcionario
 
 # A cópia da árvore, onde tudo se refaz.
@@ -66,8 +71,14 @@ copias=0
 python3 "$arvore/tests/copias.py" --refaz "$arvore" >"$rascunho/documentos" || copias=$?
 [ "$copias" -eq 0 ] || [ "$copias" -eq 3 ] || nada "as cópias nos documentos não se fizeram"
 
-# O diagrama do registro, da descrição do formato (com node, npm e dot).
-if command -v node >/dev/null && command -v dot >/dev/null; then
+# O diagrama do registro, da descrição do formato (com node, npm e dot); não
+# de novo quando nem ele nem o que o faz mudaram desde o último commit, que o
+# teste formato.desenho conferiu.
+desenho=(formato/funcionario.svg formato/funcionario.ksy formato/desenha.js formato/descricao.js
+    scripts/desenha_formato.sh)
+if git rev-parse --verify -q HEAD >/dev/null && git diff --quiet HEAD -- "${desenho[@]}" 2>/dev/null; then
+    :
+elif command -v node >/dev/null && command -v dot >/dev/null; then
     PACOTES_DO_FORMATO=$raiz/build/npm bash "$arvore/scripts/desenha_formato.sh" >/dev/null ||
         nada "o diagrama formato/funcionario.svg não se fez"
 else

@@ -2,7 +2,8 @@
 # Faz falhar, sob `strace --inject`, cada chamada ao sistema que a execução
 # faz: cada ocorrência sozinha (when=N) e todas dali em diante (when=N+,
 # quando a execução com when=N ainda fez a chamada depois da falha), com
-# EIO e com os erros a mais da tabela, com a saída padrão com buffer e sem.
+# EIO e com os erros a mais da tabela, com a saída padrão com buffer e, nas
+# escritas e nos fechamentos, sem.
 # As chamadas e quantas vezes cada uma ocorre vêm de um rastro da execução
 # normal, feito aqui: uma chamada que o programa ou a biblioteca do C passe a
 # fazer entra sem que ninguém a acrescente. Cada execução parte de um
@@ -71,8 +72,9 @@ executa() {
     # um processo a menos em cada uma das centenas de execuções.
     poe_antigo
     # Como roda, mas com a saída num arquivo e sem processos no meio: um
-    # limite de tamanho de arquivo não vem ao caso aqui.
-    (cd "$execucao" && exec timeout 20 "${sob_strace[@]}" "${so_as_rastreadas[@]}" -o "$trabalho/rastro_da_falha" \
+    # limite de tamanho de arquivo não vem ao caso aqui, e o prazo é o de
+    # cada parte (abaixo).
+    (cd "$execucao" && exec "${sob_strace[@]}" "${so_as_rastreadas[@]}" -o "$trabalho/rastro_da_falha" \
         -e trace="$chamada" -e inject="$chamada:error=$erro:when=$quando" "${opcoes[@]}" \
         "$programa" >"$saida" 2>"$erros")
     status=$?
@@ -158,6 +160,10 @@ for buffer in com sem; do
             [ "${linha%%:*}" = "$chamada" ] && erros_da_chamada+=" ${linha#*:}"
         done
         ((ocorrencias > antes)) || continue
+        # Sem buffer, a saída padrão muda só as escritas e os fechamentos: as
+        # outras chamadas falham nos mesmos pontos, com os mesmos bytes já na
+        # saída, que com buffer.
+        [ "$buffer" = com ] || [ "$chamada" = write ] || [ "$chamada" = close ] || continue
         # O papel de cada ocorrência, pela sua linha no rastro.
         papeis=()
         while IFS=: read -r numero linha; do
@@ -181,8 +187,9 @@ paralelas=$((2 * $(nproc 2>/dev/null || echo 2)))
 # Em partes de até 32, para que cada uma prepare o seu diretório uma vez só
 # e os núcleos fiquem ocupados até o fim; com nice, os testes que dormem
 # (as esperas de falha.travas) acordam na hora, ao lado destas.
+# Uma execução que não termina faz a sua parte passar do prazo, e falhar.
 printf '%s\n' "${pedidas[@]}" |
-    nice -n 10 xargs -P "$paralelas" -n 32 bash "$0" --executa "$1" "$2" >"$trabalho/codigos" ||
+    nice -n 10 xargs -P "$paralelas" -n 32 timeout 120 bash "$0" --executa "$1" "$2" >"$trabalho/codigos" ||
     reprova "uma das execuções acima não terminou como devia"
 execucoes=$(grep -c '^código' "$trabalho/codigos")
 iguais=$(grep -c '^igual' "$trabalho/codigos")

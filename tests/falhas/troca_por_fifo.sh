@@ -35,7 +35,7 @@ troca() {
         nice -n 10 xargs -P 8 -n 25 bash -c '
             cd "$1" || exit 1
             for i in "${@:4}"; do
-                timeout 20 "$2" >"$3/saida.$i" 2>"$3/erros.$i"
+                "$2" >"$3/saida.$i" 2>"$3/erros.$i"
                 echo $? >"$3/status.$i"
             done' - "$execucao" "$programa" "$trabalho"
     : >"$para"

@@ -13,7 +13,7 @@
 # de cada N linhas, para que as partes rodem lado a lado.
 
 # shellcheck source=../lib/execucao.sh
-source "$(dirname "${BASH_SOURCE[0]}")/execucao.sh"
+source "${BASH_SOURCE[0]%/*}/execucao.sh"
 
 # As conferências de um caso de falha: cada uma roda à parte, numa subshell
 # com o seu título em $caso; uma que não pode ser montada aqui fica como

@@ -24,8 +24,8 @@ LIB_EXECUCAO=1
 export LC_ALL=C
 
 # A descrição do formato e o seu leitor, de onde vêm os campos do registro.
-formato=$(dirname "${BASH_SOURCE[0]}")/../../formato/funcionario.ksy
-descricao=$(dirname "${BASH_SOURCE[0]}")/../descricao.py
+formato=${BASH_SOURCE[0]%/*}/../../formato/funcionario.ksy
+descricao=${BASH_SOURCE[0]%/*}/../descricao.py
 
 pula() {
     echo "pulado${caso:+ ($caso)}: $*"
@@ -116,11 +116,13 @@ confere_intocado() {
 
 # Roda o programa em $execucao; os argumentos vêm antes dele (ambiente,
 # limites, usuário, strace). A saída padrão vai para $saida por um cano, fora
-# do alcance de um limite de tamanho de arquivo.
+# do alcance de um limite de tamanho de arquivo. Sem prazo próprio (um
+# processo a mais em cada uma das centenas de execuções): uma que não
+# termina faz o caso passar do prazo que o ctest lhe dá, e falhar.
 roda() {
     (
         cd "$execucao" || exit 125
-        timeout 20 "$@" "$programa" 2>"$erros" | cat >"$saida"
+        "$@" "$programa" 2>"$erros" | cat >"$saida"
         exit "${PIPESTATUS[0]}"
     )
     status=$?
@@ -128,7 +130,7 @@ roda() {
 
 # Como roda, mas com a saída padrão fechada.
 roda_sem_saida() {
-    (cd "$execucao" && timeout 20 "$@" "$programa" >&- 2>"$erros")
+    (cd "$execucao" && exec "$@" "$programa" >&- 2>"$erros")
     status=$?
 }
 
@@ -335,7 +337,7 @@ esperando=$'Esperando outro programa liberar o funcionario.dat...\n'
 roda_com() {
     local redirecionamentos=$1
     shift
-    (cd "$execucao" && timeout 20 "${padrao[@]}" bash -c "exec \"\$@\" $redirecionamentos" roda_com \
+    (cd "$execucao" && exec "${padrao[@]}" bash -c "exec \"\$@\" $redirecionamentos" roda_com \
         "$@" "$programa") >"$saida" 2>"$erros"
     status=$?
 }

@@ -11,9 +11,9 @@
 #   num_espaco_de_montagens "$0" "$@"     o caso de novo, onde pode montar
 
 # shellcheck source=../lib/execucao.sh
-source "$(dirname "${BASH_SOURCE[0]}")/execucao.sh"
+source "${BASH_SOURCE[0]%/*}/execucao.sh"
 
-ajudantes=$(cd "$(dirname "${BASH_SOURCE[0]}")/../ajudantes" && pwd)
+ajudantes=$(cd "${BASH_SOURCE[0]%/*}/../ajudantes" && pwd)
 
 # Outro programa toma funcionario.dat em $execucao do jeito $1 (os de
 # ajudantes/dono.py, com os segundos $3, se dados) e diz que está pronto. Os
