@@ -6,9 +6,11 @@
 // mesmo: dois leitores independentes dos mesmos bytes. E confere, calado,
 // que a descrição aceita o texto mais longo que cabe e recusa um registro
 // parcial no fim e um campo de texto sem o byte zero final. Um arquivo que
-// não confere termina com uma linha que diz o quê, e o código 1.
+// não confere termina com uma linha que diz o quê, e o código 1. Vários
+// arquivos, cada um com o seu --execucao, numa chamada só: a descrição é
+// compilada uma vez.
 //
-//   node formato/confere.js FUNCIONARIO.DAT [--execucao SAIDA.TXT]
+//   node formato/confere.js FUNCIONARIO.DAT [--execucao SAIDA.TXT] [FUNCIONARIO.DAT ...]
 //       (com os pacotes do npm em build/npm: tests/pacotes_do_formato.sh)
 'use strict';
 
@@ -103,14 +105,23 @@ function compara(arquivo, lidos, mostrados, saida) {
   }
 }
 
-async function main() {
-  const argumentos = process.argv.slice(2);
-  const [arquivo] = argumentos;
-  const saida = argumentos[1] === '--execucao' ? argumentos[2] : undefined;
-  if (!arquivo || argumentos.length !== (saida ? 3 : 1)) {
-    falha('uso: node confere.js FUNCIONARIO.DAT [--execucao SAIDA.TXT]');
+// Os arquivos pedidos, cada um com a saída com que se compara, ou nenhuma.
+function pedidos(argumentos) {
+  const lista = [];
+  for (let i = 0; i < argumentos.length; i += 1) {
+    if (argumentos[i] === '--execucao') {
+      if (lista.length === 0 || lista[lista.length - 1].saida || i + 1 >= argumentos.length) {
+        return [];
+      }
+      lista[lista.length - 1].saida = argumentos[i += 1];
+    } else {
+      lista.push({ arquivo: argumentos[i], saida: undefined });
+    }
   }
-  const Funcionario = await geraLeitor();
+  return lista;
+}
+
+function confere(Funcionario, arquivo, saida) {
   const dados = fs.readFileSync(arquivo);
   if (dados.length % tamanho !== 0) {
     falha(`${arquivo}: ${dados.length} bytes, não um múltiplo de ${tamanho}: ` +
@@ -133,6 +144,17 @@ async function main() {
     }
     compara(arquivo, lidos, mostrados, saida);
   }
+  const comparado = saida ? ` e com a listagem de ${saida}` : '';
+  console.log(`ok: ${arquivo}, ${lidos.length} registros, confere com formato/funcionario.ksy${comparado}`);
+}
+
+async function main() {
+  const lista = pedidos(process.argv.slice(2));
+  if (lista.length === 0) {
+    falha('uso: node confere.js FUNCIONARIO.DAT [--execucao SAIDA.TXT] [FUNCIONARIO.DAT ...]');
+  }
+  const Funcionario = await geraLeitor();
+  lista.forEach(({ arquivo, saida }) => confere(Funcionario, arquivo, saida));
 
   // Sobre um registro vazio (textos vazios, números zero), que é válido: o
   // texto mais longo que cabe no primeiro campo de texto é aceito; um
@@ -150,9 +172,6 @@ async function main() {
   semTerminador.fill('N', texto.inicio, texto.inicio + texto.largura);
   recusa(Funcionario, semTerminador, KaitaiStream.ValidationNotEqualError,
     `um ${texto.id} de ${texto.largura} bytes sem byte zero`);
-
-  const comparado = saida ? ` e com a listagem de ${saida}` : '';
-  console.log(`ok: ${arquivo}, ${lidos.length} registros, confere com formato/funcionario.ksy${comparado}`);
 }
 
 main().catch((erro) => falha(`confere.js: ${primeiraLinha(erro)}`));

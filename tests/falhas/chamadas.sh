@@ -112,7 +112,13 @@ if [ "${1:-}" = --executa ]; then
     for execucao_pedida in "$@"; do
         executa "$execucao_pedida"
         IFS=: read -r chamada erro quando resto <<<"$execucao_pedida"
-        if [ "$(grep -c -E "^([0-9]+ +)?$chamada\(" "$trabalho/rastro_da_falha")" -gt "$quando" ]; then
+        # As ocorrências no rastro, contadas no próprio shell.
+        mapfile -t linhas_do_rastro <"$trabalho/rastro_da_falha"
+        ocorridas=0
+        for linha in "${linhas_do_rastro[@]}"; do
+            [[ $linha =~ ^([0-9]+\ +)?$chamada\( ]] && ocorridas=$((ocorridas + 1))
+        done
+        if [ "$ocorridas" -gt "$quando" ]; then
             executa "$chamada:$erro:$quando+:$resto"
         else
             echo "igual: $chamada:$erro:$quando+:$resto"

@@ -9,6 +9,7 @@
 #   limpa                                 esvazia $execucao
 #   poe_antigo                            um funcionario.dat antigo em $execucao
 #   roda [PREFIXO...]                     roda em $execucao; $status, $saida, $erros
+#   roda_por_cano [PREFIXO...]            o mesmo, com a saída por um cano
 #   roda_sem_saida [PREFIXO...]           o mesmo, com a saída padrão fechada
 #   roda_com REDIRECIONAMENTOS [PREFIXO...]  o mesmo, com os redirecionamentos
 #   confere_completa                      código 0, a saída e o arquivo exatos
@@ -71,7 +72,7 @@ prepara() {
     { cat "$cinco" && tail -c +$(($(tamanho "$cinco") + 1)) "$dados_finais"; } >"$sem_troca"
     paradas=" $(paradas_em "$saida_completa" | tr '\n' ' ')"
     texto_completo=
-    le_texto texto_completo "$saida_completa"
+    le_texto texto_completo "$saida_completa" || reprova "$saida_completa tem um byte zero"
 }
 
 # Onde a execução normal pode parar antes de uma falha no meio dela, em
@@ -115,11 +116,17 @@ confere_intocado() {
 }
 
 # Roda o programa em $execucao; os argumentos vêm antes dele (ambiente,
-# limites, usuário, strace). A saída padrão vai para $saida por um cano, fora
-# do alcance de um limite de tamanho de arquivo. Sem prazo próprio (um
-# processo a mais em cada uma das centenas de execuções): uma que não
-# termina faz o caso passar do prazo que o ctest lhe dá, e falhar.
+# limites, usuário, strace). Sem prazo próprio nem processos no meio (são
+# centenas de execuções): uma que não termina faz o caso passar do prazo que
+# o ctest lhe dá, e falhar.
 roda() {
+    (cd "$execucao" && exec "$@" "$programa" >"$saida" 2>"$erros")
+    status=$?
+}
+
+# Como roda, com a saída padrão indo para $saida por um cano, fora do
+# alcance de um limite de tamanho de arquivo (prlimit --fsize).
+roda_por_cano() {
     (
         cd "$execucao" || exit 125
         "$@" "$programa" 2>"$erros" | cat >"$saida"
@@ -142,8 +149,7 @@ confere_status() {
 tem_texto() {
     local texto
     [ -e "$1" ] || return 1
-    le_texto texto "$1"
-    [ "$texto" = "$2" ]
+    le_texto texto "$1" && [ "$texto" = "$2" ]
 }
 
 # Como a saída $1 difere da esperada: as primeiras linhas de diff -u.
@@ -182,7 +188,8 @@ bytes_de() {
 # ou, com $1, exatamente o texto $1.
 confere_completa() {
     confere_status 0
-    cmp -s "$saida" "$saida_completa" ||
+    local texto
+    le_texto texto "$saida" && [ "$texto" = "$texto_completo" ] ||
         reprova "a saída difere da execução normal:"$'\n'"$(diferenca_de_texto "$saida")"$'\n'"$refaz"
     confere_dados_completos
     tem_texto "$erros" "${1:-}" || reprova "erro padrão: $(cat "$erros")"
@@ -226,9 +233,10 @@ mensagens=(
 )
 
 # O texto inteiro do arquivo $2 na variável $1, as quebras de linha do fim
-# também, sem outro processo (read é do próprio shell).
+# também, sem outro processo (read é do próprio shell). Falso se o arquivo
+# tem um byte zero, onde a leitura para: o texto não é o arquivo inteiro.
 le_texto() {
-    IFS= read -r -d '' "$1" 2>/dev/null <"$2" || true
+    ! IFS= read -r -d '' "$1" 2>/dev/null <"$2"
 }
 
 # Na variável $1, a mensagem do programa com que o texto $2 termina (ela e
@@ -271,8 +279,8 @@ confere_desfecho() {
     esac
 
     # A mensagem está no fim da saída padrão ou, sozinha, no erro padrão.
-    le_texto texto_da_saida "$saida"
-    le_texto texto_dos_erros "$erros"
+    le_texto texto_da_saida "$saida" || reprova "a saída tem um byte zero"
+    le_texto texto_dos_erros "$erros" || reprova "o erro padrão tem um byte zero"
     mensagem_no_fim mensagem "$texto_da_saida"
     onde=saida
     if [ -n "$texto_dos_erros" ]; then
