@@ -7,8 +7,10 @@ testes.
 
 Uso: muda_o_registro.py MUDANÇA RAIZ
   nome_60            o nome com 60 bytes em vez de 50
-  nome_60_sem_leitor o mesmo, esquecendo o struct de formato/lista.py
+  nome_60_sem_leitor o mesmo, esquecendo a tabela de formato/lista.py
                      (o refaz tem de recusar, sem mudar nada)
+  nome_60_sem_ksy    o mesmo, esquecendo formato/funcionario.ksy (o refaz
+                     tem de recusar, dizendo que as duas descrições diferem)
   cargo              um campo novo, cargo, de 30 bytes, depois da data
   setimo             um sétimo funcionário, acrescentado depois do sexto
 """
@@ -30,10 +32,11 @@ def troca(caminho, antes, depois, vezes=1):
     arquivo.write_text(texto.replace(antes, depois), encoding="utf-8")
 
 
-def nome_60(com_leitor=True):
+def nome_60(com_leitor=True, com_ksy=True):
     troca("src/funcionario.h", "char nome[50];", "char nome[60];")
-    troca("formato/funcionario.ksy", "      - id: nome\n        type: texto\n        size: 50\n",
-          "      - id: nome\n        type: texto\n        size: 60\n")
+    if com_ksy:
+        troca("formato/funcionario.ksy", "      - id: nome\n        type: texto\n        size: 50\n",
+              "      - id: nome\n        type: texto\n        size: 60\n")
     troca("tests/funcionario_test.cpp", 'texto("Lia", 50)', 'texto("Lia", 60)')
     if com_leitor:
         troca("formato/lista.py", '("nome", "50s")', '("nome", "60s")')
@@ -60,9 +63,9 @@ def cargo():
     troca("src/funcionario.cpp", "    registro.salario =\n",
           "    std::memcpy(registro.cargo, &imagem[campo::cargo.inicio], sizeof registro.cargo);\n"
           "    registro.salario =\n")
-    troca("src/funcionario.cpp", "    if (std::isfinite(registro.salario)) {\n        std::snprintf(",
+    troca("src/funcionario.cpp", '    poe_texto("\\nSalário: ");\n',
           '    poe_texto("\\nCargo: ");\n    poe(registro.cargo, comprimento(registro.cargo));\n'
-          "    if (std::isfinite(registro.salario)) {\n        std::snprintf(")
+          '    poe_texto("\\nSalário: ");\n')
     troca("formato/funcionario.ksy", "      - id: salario\n",
           "      - id: cargo\n        type: texto\n        size: 30\n        doc: como `nome`\n"
           "      - id: salario\n")
@@ -100,5 +103,6 @@ def setimo():
 
 
 {"nome_60": nome_60, "nome_60_sem_leitor": lambda: nome_60(com_leitor=False),
+ "nome_60_sem_ksy": lambda: nome_60(com_ksy=False),
  "cargo": cargo, "setimo": setimo}[mudanca]()
 print(f"{mudanca}: aplicada em {raiz}")

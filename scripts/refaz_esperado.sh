@@ -13,10 +13,17 @@
 # listagem. A listagem do leitor em Python só entra se ela é a que o
 # programa mostrou.
 #
-# Refaz tudo ou nada: cada coisa é feita e conferida numa cópia da árvore,
-# e só então vai para o lugar. Mostra depois o que mudou, em texto e em
-# hexdump, para a revisão: cada byte que mudou tem de ser um que a mudança
-# pretendia mudar. Depois dele, o comando de testes volta a passar.
+# Refaz tudo ou nada: antes de tudo confere que o módulo do registro e
+# formato/funcionario.ksy dizem os mesmos campos; cada coisa é feita e
+# conferida numa cópia da árvore, em build/ (no mesmo sistema de arquivos,
+# para que pôr um arquivo no lugar seja um rename); confere que cada arquivo
+# a mudar pode ser trocado; só então os põe no lugar, guardando os antigos
+# até o último estar no lugar. Uma falha, SIGINT, SIGTERM ou SIGHUP em
+# qualquer momento deixa a árvore como estava, e uma linha diz que nada foi
+# mudado e por quê. Uma segunda atualização começada enquanto isso espera a
+# primeira. Mostra depois o que mudou, em texto e em hexdump, para a revisão:
+# cada byte que mudou tem de ser um que a mudança pretendia mudar. Depois
+# dele, o comando de testes volta a passar.
 #
 #   scripts/refaz_esperado.sh   (pede prlimit, do util-linux, xxd, python3 e
 #                                python3-yaml; para o diagrama, node, npm e dot)
@@ -24,12 +31,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 raiz=$PWD
 esperado=tests/esperado
-rascunho=$(mktemp -d)
-trap 'rm -rf "$rascunho"' EXIT
 nada() {
-    echo "$*: nada foi refeito." >&2
+    echo "$*: nada foi mudado." >&2
     exit 1
 }
+mkdir -p build
+# Uma atualização de cada vez.
+exec 9>build/.refaz_esperado.trava
+if ! flock -n 9; then
+    echo "outra atualização está em curso nesta árvore: esperando por ela" >&2
+    flock 9
+fi
+rascunho=$(mktemp -d "$raiz/build/.refaz_esperado.XXXXXX")
+trap 'rm -rf "$rascunho"' EXIT
+trap 'nada "interrompida"' INT TERM HUP
 # Com build/padrao já configurada, só a compilação (que configura de novo
 # se um CMakeLists.txt mudou); senão, o comando que roda o programa.
 if [ -f build/padrao/CMakeCache.txt ]; then
@@ -38,6 +53,16 @@ else
     cmake --workflow --preset executa >"$rascunho/compilacao" 2>&1
 fi || { cat "$rascunho/compilacao" >&2; nada "o programa não compilou"; }
 programa=$raiz/build/padrao/funcionario
+
+# As duas descrições do registro escritas à mão dizem os mesmos campos? Se
+# não, é uma delas que está errada, não o que vem delas.
+if cmake --build build/padrao --target campos >"$rascunho/campos" 2>&1; then
+    python3 tests/descricao.py formato/funcionario.ksy --confere build/padrao/tests/campos \
+        >"$rascunho/campos" 2>&1 || {
+        cat "$rascunho/campos" >&2
+        nada "src/funcionario.h (campos) e formato/funcionario.ksy dizem registros diferentes"
+    }
+fi
 
 # A cópia da árvore, onde tudo se refaz.
 arvore=$rascunho/arvore
@@ -92,15 +117,50 @@ for dados in funcionario.dat cinco_registros.dat; do
         <(xxd -g 1 "$esperado/$dados") <(xxd -g 1 "$novo/$dados") || true
 done
 cat "$rascunho/documentos"
+# O que mudou, e se cada um pode ser trocado (o arquivo e a pasta dele),
+# antes de mexer em qualquer um.
 refeitos=()
 while IFS= read -r -d '' arquivo; do
     if ! cmp -s "$arquivo" "$arvore/$arquivo"; then
-        cp "$arvore/$arquivo" "$arquivo"
+        [ -w "$arquivo" ] && [ -w "$(dirname "$arquivo")" ] ||
+            nada "$arquivo não pode ser trocado"
         refeitos+=("$arquivo")
     fi
 done < <(fontes)
-if [ ${#refeitos[@]} -gt 0 ]; then
-    echo "refeitos: ${refeitos[*]}; revise a diferença acima antes de gravar o commit."
-else
+if [ ${#refeitos[@]} -eq 0 ]; then
     echo "tests/esperado/ e os documentos já são o que o programa faz: nada mudou."
+    exit 0
 fi
+# Os antigos, guardados por links no rascunho (a árvore não muda); então os
+# novos vão para o lugar, um rename cada. Se algo falha ou chega um sinal no
+# meio, os antigos voltam, e a árvore fica como estava.
+antigos=$rascunho/antigos
+postos=()
+desfaz() {
+    local arquivo nao_voltaram=()
+    trap '' INT TERM HUP
+    for arquivo in "${postos[@]}"; do
+        mv -f -T "$antigos/$arquivo" "$arquivo" 2>/dev/null || nao_voltaram+=("$arquivo")
+    done
+    if [ ${#nao_voltaram[@]} -gt 0 ]; then
+        trap - EXIT
+        echo "$1; estes ficaram novos, os antigos estão em $antigos: ${nao_voltaram[*]}" >&2
+        exit 1
+    fi
+    nada "$1"
+}
+for arquivo in "${refeitos[@]}"; do
+    mkdir -p "$antigos/$(dirname "$arquivo")"
+    ln "$arquivo" "$antigos/$arquivo" 2>/dev/null || cp -p "$arquivo" "$antigos/$arquivo" ||
+        nada "$arquivo não pôde ser guardado"
+done
+trap 'desfaz "interrompida"' INT TERM HUP
+for arquivo in "${refeitos[@]}"; do
+    # Na lista antes do rename: um sinal que chega durante ele o desfaz
+    # também (o antigo sobre si mesmo, se ele não chegou a mudar).
+    postos+=("$arquivo")
+    mv -f -T "$arvore/$arquivo" "$arquivo" 2>"$rascunho/erro" ||
+        desfaz "$arquivo não pôde ser posto no lugar ($(cat "$rascunho/erro"))"
+done
+trap - INT TERM HUP
+echo "refeitos: ${refeitos[*]}; revise a diferença acima antes de gravar o commit."

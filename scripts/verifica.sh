@@ -200,15 +200,23 @@ mudancas() {
     grep -q -F '| 4 | 60 | `nome` |' "$copia/README.md" && grep -q -F '| 4 | 60 | `nome` |' "$copia/formato/README.md" ||
         { echo "nome_60: a tabela do registro nos documentos não diz 60" >&2; return 1; }
     ! grep -n -w 88 "$copia/README.md" "$copia/formato/README.md" || { echo "nome_60: os documentos ainda dizem 88" >&2; return 1; }
-    copia_com nome_60_sem_leitor
-    if (cd "$copia" && scripts/refaz_esperado.sh >saida_do_refaz 2>&1); then
-        echo "nome_60_sem_leitor: o refaz passou sem o leitor em Python" >&2
-        return 1
-    fi
-    grep -q 'formato/lista.py' "$copia/saida_do_refaz" || { cat "$copia/saida_do_refaz"; return 1; }
-    [ -z "$(cd "$copia" && git status --porcelain | grep -v saida_do_refaz)" ] ||
-        { echo "nome_60_sem_leitor: o refaz que recusou mudou a árvore" >&2; return 1; }
-    echo "mudança nome_60_sem_leitor: recusada pelo refaz, árvore intacta"
+    # Um arquivo esquecido: o refaz recusa, nomeando o que está errado (e
+    # não o que está certo), sem mudar a árvore.
+    local esquecida nomeado nao_nomeado
+    for esquecida in "nome_60_sem_leitor|formato/lista.py não lê|formato/funcionario.ksy dizem registros diferentes" \
+        "nome_60_sem_ksy|formato/funcionario.ksy dizem registros diferentes|formato/lista.py não lê"; do
+        IFS='|' read -r mudanca nomeado nao_nomeado <<<"$esquecida"
+        copia_com "$mudanca"
+        if (cd "$copia" && scripts/refaz_esperado.sh >saida_do_refaz 2>&1); then
+            echo "$mudanca: o refaz passou" >&2
+            return 1
+        fi
+        grep -q -F "$nomeado" "$copia/saida_do_refaz" && ! grep -q -F "$nao_nomeado" "$copia/saida_do_refaz" ||
+            { cat "$copia/saida_do_refaz"; echo "$mudanca: o refaz não disse \"$nomeado\"" >&2; return 1; }
+        [ -z "$(cd "$copia" && git status --porcelain | grep -v saida_do_refaz)" ] ||
+            { echo "$mudanca: o refaz que recusou mudou a árvore" >&2; return 1; }
+        echo "mudança $mudanca: recusada pelo refaz, árvore intacta"
+    done
 }
 
 for parte in "${partes[@]}"; do

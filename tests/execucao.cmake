@@ -83,7 +83,6 @@ if(NOT status STREQUAL status_esperado)
     list(APPEND falhas "código de saída ${status}, esperado ${status_esperado}")
 endif()
 
-set(refaz "se a mudança é de propósito, scripts/refaz_esperado.sh refaz os esperados e as cópias nos documentos")
 find_program(DIFF diff)
 
 # Os bytes de 2 algarismos hexadecimais em hexa, separados por espaço.
@@ -224,9 +223,12 @@ if(falhas)
     if(erros)
         list(APPEND falhas "erro padrão:\n${erros}")
     endif()
-    # Um arquivo que falta é uma falha do programa, não um esperado velho.
-    if(NOT faltou)
-        list(APPEND falhas "${refaz}")
+    # Uma execução completa, no seu código de saída, cuja saída ou arquivo
+    # diferem: um esperado velho, que a atualização explica, e o resumo do
+    # ctest diz uma vez (resumo.cmake). Um arquivo que falta ou outro código
+    # são uma falha do programa.
+    if(NOT faltou AND status STREQUAL status_esperado)
+        list(APPEND falhas "a execução difere dos esperados")
     endif()
     list(JOIN falhas "\n" mensagem)
     # O texto como está, sem a formatação de um erro do CMake, que mexeria

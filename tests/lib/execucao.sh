@@ -39,7 +39,9 @@ reprova() {
 
 tamanho() { stat -c %s "$1"; }
 
-refaz="se a mudança é de propósito, scripts/refaz_esperado.sh refaz os esperados e as cópias nos documentos"
+# Uma execução que diz o que os esperados dizem, de outro jeito, é um
+# esperado velho: o resumo do ctest diz uma vez como refazê-lo.
+refaz="a execução difere dos esperados"
 
 prepara() {
     local origem=$1 esperado=$2
