@@ -97,11 +97,9 @@ python3 "$arvore/tests/copias.py" --refaz "$arvore" >"$rascunho/documentos" || c
 [ "$copias" -eq 0 ] || [ "$copias" -eq 3 ] || nada "as cópias nos documentos não se fizeram"
 
 # O diagrama do registro, da descrição do formato (com node, npm e dot); não
-# de novo quando nem ele nem o que o faz mudaram desde o último commit, que o
-# teste formato.desenho conferiu.
-desenho=(formato/funcionario.svg formato/funcionario.ksy formato/desenha.js formato/descricao.js
-    scripts/desenha_formato.sh)
-if git rev-parse --verify -q HEAD >/dev/null && git diff --quiet HEAD -- "${desenho[@]}" 2>/dev/null; then
+# de novo quando ele já diz ter sido feito do que o faria agora (a chave de
+# scripts/desenha_formato.sh).
+if grep -q -F "<!-- desenhado de: $(bash scripts/desenha_formato.sh --chave) -->" formato/funcionario.svg; then
     :
 elif command -v node >/dev/null && command -v dot >/dev/null; then
     PACOTES_DO_FORMATO=$raiz/build/npm bash "$arvore/scripts/desenha_formato.sh" >/dev/null ||
