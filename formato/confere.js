@@ -19,7 +19,13 @@ const util = require('node:util');
 const { pacote, campos, compila, primeiraLinha } = require('./descricao');
 
 const KaitaiStream = pacote('kaitai-struct/KaitaiStream');
-const registro = campos();
+const registro = (() => {
+  try {
+    return campos();
+  } catch (erro) {
+    return falha(`formato/funcionario.ksy: ${primeiraLinha(erro)}`);
+  }
+})();
 const tamanho = registro[registro.length - 1].inicio + registro[registro.length - 1].largura;
 const textos = registro.filter(({ tipo }) => tipo === 'texto');
 
@@ -33,15 +39,27 @@ function listados(saida) {
     .map((bloco) => bloco.split('\n').map((linha, i) => (i === 0 ? linha.split(' ').pop()
       : linha.slice(linha.indexOf(': ') + 2))))
     .map((valores) => Object.fromEntries(registro.map(({ nome, tipo }, i) => [nome,
-      tipo === 'texto' ? valores[i] : Number(valores[i])])));
+      numero(tipo, valores[i])])));
 }
 
-// O registro lido é o mostrado? O salário foi mostrado com duas casas.
+// Um valor como texto, número ou, num inteiro de 8 bytes, BigInt, exato.
+function numero(tipo, texto) {
+  if (tipo === 'texto') {
+    return texto;
+  }
+  return /^[su]8$/.test(tipo) ? BigInt(texto) : Number(texto);
+}
+
+// JSON, com os BigInt como os seus algarismos.
+function json(valor) {
+  return JSON.stringify(valor, (_, v) => (typeof v === 'bigint' ? v.toString() : v));
+}
+
+// O registro lido é o mostrado? Um número real foi mostrado com duas casas.
 function mesmoRegistro(lido, mostrado) {
-  const { salario, ...outros } = lido;
-  const { salario: salarioMostrado, ...outrosMostrados } = mostrado;
-  return util.isDeepStrictEqual(outros, outrosMostrados) &&
-    Math.abs(salario - salarioMostrado) <= 0.005 + 1e-9 * Math.abs(salario);
+  return registro.every(({ nome, tipo }) => (/^f[48]$/.test(tipo)
+    ? Math.abs(lido[nome] - mostrado[nome]) <= 0.005 + 1e-9 * Math.abs(lido[nome])
+    : util.isDeepStrictEqual(lido[nome], mostrado[nome])));
 }
 
 // O leitor que o compilador gera, carregado como um módulo.
@@ -68,10 +86,22 @@ function valor(campo, tipo) {
   return campo.valor;
 }
 
-// Os valores de cada registro lido, por campo.
-function valores({ registros }) {
-  return registros.map((lido) => Object.fromEntries(registro.map(({ nome, tipo }) => [nome,
-    valor(lido[nome], tipo)])));
+// Os valores de cada registro lido, por campo. Um inteiro de 8 bytes, que
+// o leitor gerado dá como Number (exato só até 2^53), vem dos seus bytes,
+// como BigInt, depois de conferido com o do leitor.
+function valores({ registros }, bytes) {
+  return registros.map((lido, k) => Object.fromEntries(registro.map(({ nome, tipo, inicio }) => {
+    const lidoAgora = valor(lido[nome], tipo);
+    if (!/^[su]8$/.test(tipo)) {
+      return [nome, lidoAgora];
+    }
+    const posicao = k * tamanho + inicio;
+    const exato = tipo === 's8' ? bytes.readBigInt64LE(posicao) : bytes.readBigUInt64LE(posicao);
+    if (Number(exato) !== Number(lidoAgora)) {
+      throw new Error(`${nome} do registro ${k}: o leitor gerado dá ${lidoAgora}, os bytes ${exato}`);
+    }
+    return [nome, exato];
+  })));
 }
 
 // Termina com uma linha que diz o que está errado, e o código 1.
@@ -83,7 +113,7 @@ function falha(texto) {
 // A descrição recusa o que o formato não aceita; calada, se recusa.
 function recusa(Funcionario, bytes, Erro, caso) {
   try {
-    valores(le(Funcionario, bytes));
+    valores(le(Funcionario, bytes), bytes);
   } catch (erro) {
     if (erro instanceof Erro) {
       return;
@@ -96,8 +126,8 @@ function recusa(Funcionario, bytes, Erro, caso) {
 function compara(arquivo, lidos, mostrados, saida) {
   lidos.forEach((registro, k) => {
     if (k < mostrados.length && !mesmoRegistro(registro, mostrados[k])) {
-      falha(`${arquivo}: o registro ${k} (byte ${k * tamanho}) é ${JSON.stringify(registro)}; ` +
-        `${saida} mostra ${JSON.stringify(mostrados[k])}`);
+      falha(`${arquivo}: o registro ${k} (byte ${k * tamanho}) é ${json(registro)}; ` +
+        `${saida} mostra ${json(mostrados[k])}`);
     }
   });
   if (lidos.length !== mostrados.length) {
@@ -130,13 +160,13 @@ function confere(Funcionario, arquivo, saida) {
 
   let lidos;
   try {
-    lidos = valores(le(Funcionario, dados));
+    lidos = valores(le(Funcionario, dados), dados);
   } catch (erro) {
     const motivo = erro instanceof KaitaiStream.ValidationNotEqualError
       ? 'um campo de texto sem o byte zero no fim do campo' : 'a descrição não o lê';
     falha(`${arquivo}: não é um funcionario.dat válido: ${motivo} (${primeiraLinha(erro)})`);
   }
-  lidos.forEach((lido, k) => console.log(`registro ${k} no byte ${k * tamanho}:`, JSON.stringify(lido)));
+  lidos.forEach((lido, k) => console.log(`registro ${k} no byte ${k * tamanho}:`, json(lido)));
   if (saida) {
     const mostrados = listados(fs.readFileSync(saida, 'utf8'));
     if (mostrados.length === 0) {
@@ -163,7 +193,7 @@ async function main() {
   const vazio = Buffer.alloc(tamanho);
   const textoMaximo = Buffer.from(vazio);
   textoMaximo.fill('N', texto.inicio, texto.inicio + texto.largura - 1);
-  if (valores(le(Funcionario, textoMaximo))[0][texto.nome] !== 'N'.repeat(texto.largura - 1)) {
+  if (valores(le(Funcionario, textoMaximo), textoMaximo)[0][texto.nome] !== 'N'.repeat(texto.largura - 1)) {
     falha(`a descrição não lê um ${texto.id} de ${texto.largura - 1} bytes, o mais longo que cabe`);
   }
   recusa(Funcionario, Buffer.concat([vazio, vazio.subarray(0, tamanho - 1)]), KaitaiStream.EOFError,

@@ -27,8 +27,11 @@ function descricao() {
   return yaml.load(fs.readFileSync(path.join(__dirname, 'funcionario.ksy'), 'utf8'));
 }
 
-// As larguras dos tipos de número que a descrição usa.
-const numeros = { s4: 4, u1: 1, f8: 8 };
+// As larguras dos tipos de número que a descrição pode usar: inteiros de 1,
+// 2, 4 e 8 bytes, com sinal (sN) e sem (uN), e IEEE 754 binary32 e binary64.
+const numeros = {
+  s1: 1, s2: 2, s4: 4, s8: 8, u1: 1, u2: 2, u4: 4, u8: 8, f4: 4, f8: 8,
+};
 
 // Os campos de um registro, na ordem: o nome (o da descrição e o do leitor
 // gerado, em camelCase), o tipo, o início e a largura.
@@ -36,6 +39,10 @@ function campos() {
   let inicio = 0;
   return descricao().types.registro.seq.map((campo) => {
     const largura = campo.size === undefined ? numeros[campo.type] : campo.size;
+    if (largura === undefined) {
+      throw new Error(`o campo ${campo.id} é do tipo ${campo.type}, que este leitor não conhece ` +
+        `(conhece texto, com size, e ${Object.keys(numeros).join(', ')})`);
+    }
     const lido = {
       id: campo.id, nome: campo.id.replace(/_(.)/g, (_, letra) => letra.toUpperCase()),
       tipo: campo.type, inicio, largura,

@@ -7,8 +7,9 @@ import struct
 import sys
 
 # Os campos, na ordem do arquivo: o título da coluna e o formato do struct
-# (i, inteiro de 32 bits; Ns, texto de N bytes; d, binary64), little-endian
-# e sem nada entre os campos.
+# (b, h, i, q: inteiros de 1, 2, 4 e 8 bytes com sinal, e B, H, I, Q sem;
+# f, binary32; d, binary64; Ns, texto de N bytes), little-endian e sem nada
+# entre os campos.
 CAMPOS = (("cód", "i"), ("nome", "50s"), ("cpf", "15s"), ("nascimento", "11s"), ("salário", "d"))
 REGISTRO = struct.Struct("<" + "".join(formato for _, formato in CAMPOS))
 

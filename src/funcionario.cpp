@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cinttypes>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -11,8 +11,6 @@
 
 namespace {
 
-static_assert(campo::codigo.largura == 4 && campo::salario.largura == 8,
-              "o código e o salário têm 4 e 8 bytes no arquivo");
 constexpr std::size_t largura_registro = std::end(campos)[-1].fim();
 
 using Imagem = std::array<unsigned char, largura_registro>;
@@ -43,25 +41,48 @@ Inteiro decodifica_inteiro(const unsigned char* bytes) {
     return valor;
 }
 
+// O inteiro sem sinal de N bytes, que leva os bits de um número de N bytes.
+template <std::size_t N>
+using Bits = std::conditional_t<
+    N == 1, std::uint8_t,
+    std::conditional_t<N == 2, std::uint16_t,
+                       std::conditional_t<N == 4, std::uint32_t, std::uint64_t>>>;
+
+// Um campo e os seus bytes, nos dois sentidos, pelo tipo do membro: um
+// número (inteiro, com sinal ou sem, ou IEEE 754) pelos seus bits; um texto
+// como está.
+template <typename Numero>
+void codifica_campo(const Numero& valor, unsigned char* bytes) {
+    codifica_inteiro(mesmos_bits<Bits<sizeof(Numero)>>(valor), bytes);
+}
+template <std::size_t N>
+void codifica_campo(const char (&texto)[N], unsigned char* bytes) {
+    std::memcpy(bytes, texto, N);
+}
+template <typename Numero>
+void decodifica_campo(const unsigned char* bytes, Numero& valor) {
+    valor = mesmos_bits<Numero>(decodifica_inteiro<Bits<sizeof(Numero)>>(bytes));
+}
+template <std::size_t N>
+void decodifica_campo(const unsigned char* bytes, char (&texto)[N]) {
+    std::memcpy(texto, bytes, N);
+}
+
 // O registro e sua imagem no arquivo, nos dois sentidos, campo a campo.
 void codifica(const Funcionario& registro, Imagem& imagem) {
-    codifica_inteiro(mesmos_bits<std::uint32_t>(registro.codigo), &imagem[campo::codigo.inicio]);
-    std::memcpy(&imagem[campo::nome.inicio], registro.nome, sizeof registro.nome);
-    std::memcpy(&imagem[campo::cpf.inicio], registro.cpf, sizeof registro.cpf);
-    std::memcpy(&imagem[campo::data_nascimento.inicio], registro.data_nascimento,
-                sizeof registro.data_nascimento);
-    codifica_inteiro(mesmos_bits<std::uint64_t>(registro.salario), &imagem[campo::salario.inicio]);
+    codifica_campo(registro.codigo, &imagem[campo::codigo.inicio]);
+    codifica_campo(registro.nome, &imagem[campo::nome.inicio]);
+    codifica_campo(registro.cpf, &imagem[campo::cpf.inicio]);
+    codifica_campo(registro.data_nascimento, &imagem[campo::data_nascimento.inicio]);
+    codifica_campo(registro.salario, &imagem[campo::salario.inicio]);
 }
 
 void decodifica(const Imagem& imagem, Funcionario& registro) {
-    registro.codigo =
-        mesmos_bits<std::int32_t>(decodifica_inteiro<std::uint32_t>(&imagem[campo::codigo.inicio]));
-    std::memcpy(registro.nome, &imagem[campo::nome.inicio], sizeof registro.nome);
-    std::memcpy(registro.cpf, &imagem[campo::cpf.inicio], sizeof registro.cpf);
-    std::memcpy(registro.data_nascimento, &imagem[campo::data_nascimento.inicio],
-                sizeof registro.data_nascimento);
-    registro.salario =
-        mesmos_bits<double>(decodifica_inteiro<std::uint64_t>(&imagem[campo::salario.inicio]));
+    decodifica_campo(&imagem[campo::codigo.inicio], registro.codigo);
+    decodifica_campo(&imagem[campo::nome.inicio], registro.nome);
+    decodifica_campo(&imagem[campo::cpf.inicio], registro.cpf);
+    decodifica_campo(&imagem[campo::data_nascimento.inicio], registro.data_nascimento);
+    decodifica_campo(&imagem[campo::salario.inicio], registro.salario);
 }
 
 bool continuacao(char byte) {
@@ -154,7 +175,7 @@ constexpr std::size_t texto_do_salario =
 
 // Um salário infinito ou NaN, escrito como a glibc o escreve, que é como
 // "%4.2f" o escreve em toda parte menos no sinal do NaN.
-const char* nao_finito(double salario) {
+const char* nao_finito(Salario salario) {
     if (std::isnan(salario)) {
         return std::signbit(salario) ? "-nan" : "nan";
     }
@@ -163,8 +184,9 @@ const char* nao_finito(double salario) {
 
 }  // namespace
 
-std::unique_ptr<Funcionario> funcionario(std::int32_t codigo, const char* nome, const char* cpf,
-                                         const char* data_nascimento, double salario) {
+std::unique_ptr<Funcionario> funcionario(decltype(Funcionario::codigo) codigo, const char* nome,
+                                         const char* cpf, const char* data_nascimento,
+                                         decltype(Funcionario::salario) salario) {
     auto registro = std::make_unique<Funcionario>();
     registro->codigo = codigo;
     copia_texto(registro->nome, nome);
@@ -208,8 +230,8 @@ Bloco formata(const Funcionario& registro) {
     poe_texto(asteriscos);
     poe_texto("\nFuncionario de código ");
     char codigo[texto_do_codigo];
-    std::snprintf(codigo, sizeof codigo, "%" PRId32, registro.codigo);
-    poe_texto(codigo);
+    poe(codigo, static_cast<std::size_t>(
+                    std::to_chars(codigo, codigo + sizeof codigo, registro.codigo).ptr - codigo));
     poe_texto("\nNome: ");
     poe(registro.nome, comprimento(registro.nome));
     poe_texto("\nCPF: ");

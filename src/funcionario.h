@@ -27,9 +27,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
-
-static_assert(std::numeric_limits<double>::is_iec559 && sizeof(double) == 8,
-              "o salário é gravado como IEEE 754 binary64");
+#include <type_traits>
 
 struct Funcionario {
     std::int32_t codigo;
@@ -39,25 +37,49 @@ struct Funcionario {
     double salario;
 };
 
-// Um campo no arquivo: o nome, o byte do registro onde começa e quantos
-// bytes tem.
+// O que um campo guarda, pelo tipo do seu membro: um inteiro com ou sem
+// sinal (de 1, 2, 4 ou 8 bytes, em complemento de 2), um número IEEE 754
+// (binary32 ou binary64) ou um texto (um vetor de char).
+enum class Tipo { inteiro, natural, real, texto };
+
+// Um campo no arquivo: o nome, o byte do registro onde começa, quantos
+// bytes tem e o que guarda.
 struct Campo {
     const char* nome;
     std::size_t inicio;
     std::size_t largura;
+    Tipo tipo;
     constexpr std::size_t fim() const { return inicio + largura; }
 };
 
-// O formato do arquivo: cada campo com a largura do seu membro, logo depois
-// do anterior. A codificação e tamanho() vêm daqui, e um teste confere esta
-// tabela com a descrição do formato, formato/funcionario.ksy.
+// O campo de um membro do tipo Membro, que começa em inicio.
+template <typename Membro>
+constexpr Campo campo_de(const char* nome, std::size_t inicio) {
+    static_assert(std::is_array_v<Membro> || std::is_arithmetic_v<Membro>,
+                  "um campo é um número ou um texto");
+    Tipo tipo = Tipo::texto;
+    if constexpr (std::is_floating_point_v<Membro>) {
+        static_assert(
+            std::numeric_limits<Membro>::is_iec559 && (sizeof(Membro) == 4 || sizeof(Membro) == 8),
+            "um número real é gravado como IEEE 754 binary32 ou binary64");
+        tipo = Tipo::real;
+    } else if constexpr (std::is_integral_v<Membro>) {
+        tipo = std::is_signed_v<Membro> ? Tipo::inteiro : Tipo::natural;
+    }
+    return {nome, inicio, sizeof(Membro), tipo};
+}
+
+// O formato do arquivo: cada campo com a largura e o tipo do seu membro, logo
+// depois do anterior. A codificação e tamanho() vêm daqui, e um teste confere
+// esta tabela com a descrição do formato, formato/funcionario.ksy.
 namespace campo {
-inline constexpr Campo codigo{"codigo", 0, sizeof(Funcionario::codigo)};
-inline constexpr Campo nome{"nome", codigo.fim(), sizeof(Funcionario::nome)};
-inline constexpr Campo cpf{"cpf", nome.fim(), sizeof(Funcionario::cpf)};
-inline constexpr Campo data_nascimento{"data_nascimento", cpf.fim(),
-                                       sizeof(Funcionario::data_nascimento)};
-inline constexpr Campo salario{"salario", data_nascimento.fim(), sizeof(Funcionario::salario)};
+inline constexpr Campo codigo = campo_de<decltype(Funcionario::codigo)>("codigo", 0);
+inline constexpr Campo nome = campo_de<decltype(Funcionario::nome)>("nome", codigo.fim());
+inline constexpr Campo cpf = campo_de<decltype(Funcionario::cpf)>("cpf", nome.fim());
+inline constexpr Campo data_nascimento =
+    campo_de<decltype(Funcionario::data_nascimento)>("data_nascimento", cpf.fim());
+inline constexpr Campo salario =
+    campo_de<decltype(Funcionario::salario)>("salario", data_nascimento.fim());
 }  // namespace campo
 inline constexpr Campo campos[] = {campo::codigo, campo::nome, campo::cpf, campo::data_nascimento,
                                    campo::salario};
@@ -67,8 +89,9 @@ inline constexpr Campo campos[] = {campo::codigo, campo::nome, campo::cpf, campo
 // longo é cortado no último caractere UTF-8 inteiro que cabe (um texto que
 // não é UTF-8 bem formado onde é cortado, pela Tabela 3-7 do Unicode, nessa
 // largura).
-std::unique_ptr<Funcionario> funcionario(std::int32_t codigo, const char* nome, const char* cpf,
-                                         const char* data_nascimento, double salario);
+std::unique_ptr<Funcionario> funcionario(decltype(Funcionario::codigo) codigo, const char* nome,
+                                         const char* cpf, const char* data_nascimento,
+                                         decltype(Funcionario::salario) salario);
 
 // Tamanho de um registro no arquivo, em bytes: onde termina o último campo.
 int tamanho();

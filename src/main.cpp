@@ -7,7 +7,6 @@
 #include "falhas.h"
 #include "funcionario.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -16,11 +15,11 @@ namespace {
 
 // Os valores de um registro, nas tabelas da execução.
 struct Valores {
-    std::int32_t codigo;
+    decltype(Funcionario::codigo) codigo;
     const char* nome;
     const char* cpf;
     const char* data_nascimento;
-    double salario;
+    decltype(Funcionario::salario) salario;
 };
 
 constexpr Valores iniciais[] = {

@@ -17,15 +17,19 @@ import sys
 from pathlib import Path
 from typing import NamedTuple
 
-# As larguras dos tipos de número que a descrição usa.
-NUMEROS = {"s4": 4, "u1": 1, "f8": 8}
+# Os tipos de número que a descrição pode usar, com o formato do struct de
+# cada um: inteiros de 1, 2, 4 e 8 bytes, com sinal (sN) e sem (uN), e IEEE
+# 754 binary32 e binary64 (f4, f8).
+STRUCT = {"s1": "b", "s2": "h", "s4": "i", "s8": "q", "u1": "B", "u2": "H", "u4": "I", "u8": "Q",
+          "f4": "f", "f8": "d"}
+NUMEROS = {tipo: struct.calcsize("<" + letra) for tipo, letra in STRUCT.items()}
 
 
 class Campo(NamedTuple):
     nome: str
     inicio: int
     largura: int
-    tipo: str  # s4, f8 ou texto
+    tipo: str  # um de NUMEROS, ou texto
     doc: str
 
     @property
@@ -44,6 +48,9 @@ def campos(ksy):
     lidos, inicio = [], 0
     for campo in descricao["types"]["registro"]["seq"]:
         tipo = campo.get("type")
+        if "size" not in campo and tipo not in NUMEROS:
+            sys.exit(f"{ksy}: o campo {campo['id']} é do tipo {tipo}, que este leitor não conhece "
+                     f"(conhece texto, com size, e {', '.join(NUMEROS)})")
         largura = campo["size"] if "size" in campo else NUMEROS[tipo]
         lidos.append(Campo(campo["id"], inicio, largura, tipo, campo.get("doc", "").strip()))
         inicio += largura
@@ -62,7 +69,7 @@ def imagem(lidos, valores):
         if campo.tipo == "texto":
             partes.append(struct.pack(f"{campo.largura}s", valor))
         else:
-            partes.append(struct.pack({"s4": "<i", "f8": "<d"}[campo.tipo], valor))
+            partes.append(struct.pack("<" + STRUCT[campo.tipo], valor))
     return b"".join(partes)
 
 
@@ -70,8 +77,8 @@ def confere(ksy, programa):
     """A tabela do módulo do registro é a da descrição?"""
     saida = subprocess.run(programa, capture_output=True, check=True, text=True).stdout
     linhas = [linha.split() for linha in saida.splitlines()]
-    do_programa = [(nome, int(inicio), int(largura)) for nome, inicio, largura in linhas[:-1]]
-    da_descricao = [(c.nome, c.inicio, c.largura) for c in campos(ksy)]
+    do_programa = [(nome, int(inicio), int(largura), tipo) for nome, inicio, largura, tipo in linhas[:-1]]
+    da_descricao = [(c.nome, c.inicio, c.largura, c.tipo) for c in campos(ksy)]
     tamanho_do_programa = int(linhas[-1][1])
     if do_programa == da_descricao and tamanho_do_programa == tamanho(campos(ksy)):
         print(f"ok: src/funcionario.h e {ksy}: os mesmos {len(do_programa)} campos, "
@@ -79,7 +86,7 @@ def confere(ksy, programa):
         return
     print(f"FALHA: src/funcionario.h (campos) e {ksy} descrevem registros diferentes:")
     print(f"  {'src/funcionario.h':<36} {ksy}")
-    vazio = ("-", "", "")
+    vazio = ("-", "", "", "")
     for k in range(max(len(do_programa), len(da_descricao))):
         a = do_programa[k] if k < len(do_programa) else vazio
         b = da_descricao[k] if k < len(da_descricao) else vazio

@@ -163,9 +163,21 @@ Bytes imagem(const Funcionario& registro) {
     return arquivo.conteudo();
 }
 
-std::uint64_t bits(double valor) {
-    std::uint64_t resultado = 0;
+// O tipo do salário, e o inteiro sem sinal da sua largura, que leva os bits.
+using Salario = decltype(Funcionario::salario);
+using Bits_do_salario = std::conditional_t<sizeof(Salario) == 4, std::uint32_t, std::uint64_t>;
+
+Bits_do_salario bits(Salario valor) {
+    Bits_do_salario resultado = 0;
     std::memcpy(&resultado, &valor, sizeof resultado);
+    return resultado;
+}
+
+// Um NaN silencioso do salário com uma carga nos bits de baixo.
+Salario nan_com_carga() {
+    const Bits_do_salario carregado = bits(std::numeric_limits<Salario>::quiet_NaN()) | 0x123U;
+    Salario resultado = 0;
+    std::memcpy(&resultado, &carregado, sizeof resultado);
     return resultado;
 }
 
@@ -231,10 +243,13 @@ TEST(Formato, TextosQueEnchemOCampoDeixamSoOTerminador) {
     // byte a menos que o campo: cada texto e o seu terminador enchem o campo.
     std::string nome = "Conceição ";
     nome += std::string(campo::nome.largura - 1 - nome.size(), 'x');
-    const Bytes bytes = imagem(*funcionario(2, nome.c_str(), "111.111.111-11", "01/01/1990", 0.0));
+    const std::string cpf(campo::cpf.largura - 1, '1');
+    const std::string data(campo::data_nascimento.largura - 1, '9');
+    const Bytes bytes = imagem(*funcionario(2, nome.c_str(), cpf.c_str(), data.c_str(), 0.0));
     EXPECT_EQ(bytes_do(bytes, campo::nome), texto(nome.c_str(), campo::nome.largura));
-    EXPECT_EQ(bytes_do(bytes, campo::cpf), texto("111.111.111-11", 15));
-    EXPECT_EQ(bytes_do(bytes, campo::data_nascimento), texto("01/01/1990", 11));
+    EXPECT_EQ(bytes_do(bytes, campo::cpf), texto(cpf.c_str(), campo::cpf.largura));
+    EXPECT_EQ(bytes_do(bytes, campo::data_nascimento),
+              texto(data.c_str(), campo::data_nascimento.largura));
 }
 
 TEST(Formato, TextoLongoDemaisNaoInvadeOCampoSeguinte) {
@@ -297,7 +312,7 @@ TEST(Formato, TextoLongoDemaisCortadoNumCaractereInteiro) {
         std::string guardado;
     };
     // Textos de a até o último byte que cabe (a48, com o nome de 50 bytes),
-    // um antes (a47) e dois antes (a46).
+    // um antes (a47) e dois antes (a46): as larguras vêm do campo.
     const std::size_t cabem = campo::nome.largura - 1;
     const std::string a48(cabem - 1, 'a');
     const std::string a47(cabem - 2, 'a');
@@ -368,25 +383,28 @@ TEST(Formato, TextoLongoDemaisCortadoNumCaractereInteiro) {
         EXPECT_EQ(std::string(registro->nome), caso.guardado) << caso.texto;
         EXPECT_EQ(imagem(*registro)[campo::nome.fim() - 1], 0) << caso.texto;
     }
-    // O CPF e a data têm o mesmo corte.
-    const auto registro = funcionario(1, "", "111.111.111-1é", "01/01/199é", 0.0);
-    EXPECT_STREQ(registro->cpf, "111.111.111-1");
-    EXPECT_STREQ(registro->data_nascimento, "01/01/199");
+    // O CPF e a data têm o mesmo corte: um "é" cujo segundo byte não cabe.
+    const std::string cpf(campo::cpf.largura - 2, '1');
+    const std::string data(campo::data_nascimento.largura - 2, '9');
+    const auto registro = funcionario(1, "", (cpf + "é").c_str(), (data + "é").c_str(), 0.0);
+    EXPECT_EQ(registro->cpf, cpf);
+    EXPECT_EQ(registro->data_nascimento, data);
 }
 
 TEST(Leitura, DevolveCadaCampoComoFoiGravado) {
     const std::string nome_maximo(campo::nome.largura - 1, 'n');
+    using Codigo = decltype(Funcionario::codigo);
     const struct {
-        std::int32_t codigo;
+        Codigo codigo;
         const char* nome;
-        double salario;
+        Salario salario;
     } casos[] = {
-        {1, "Lia", 3000.0},
-        {std::numeric_limits<std::int32_t>::min(), "", -0.0},
-        {std::numeric_limits<std::int32_t>::max(), nome_maximo.c_str(), 0.1},
-        {-7, "Ünïcødé", std::numeric_limits<double>::denorm_min()},
-        {0, "x", std::numeric_limits<double>::infinity()},
-        {8, "y", de_bits(0x7FF8000000000123)},  // NaN com carga
+        {1, "Lia", 3000},
+        {std::numeric_limits<Codigo>::min(), "", -Salario{0}},
+        {std::numeric_limits<Codigo>::max(), nome_maximo.c_str(), Salario{0.1}},
+        {-7, "Ünïcødé", std::numeric_limits<Salario>::denorm_min()},
+        {0, "x", std::numeric_limits<Salario>::infinity()},
+        {8, "y", nan_com_carga()},
     };
     for (const auto& caso : casos) {
         Arquivo arquivo;
@@ -477,8 +495,8 @@ TEST(Impressao, BlocoDeUmRegistro) {
 
 TEST(Impressao, CodigoNegativoNomeVazioESalarios) {
     const struct {
-        std::int32_t codigo;
-        double salario;
+        decltype(Funcionario::codigo) codigo;
+        Salario salario;
         const char* esperado;
     } casos[] = {
         {-5, 0.0, "código -5\nNome: \nCPF: \nData de Nascimento: \nSalário: 0.00\n"},
@@ -504,15 +522,16 @@ TEST(Impressao, DoisBlocosSeguidosDividemUmaLinha) {
 // Todo salário finito sai como "%4.2f" o escreve, também os maiores, de
 // mais de 300 algarismos.
 TEST(Impressao, SalarioFinitoComoPrintf) {
-    using Salario = decltype(Funcionario::salario);
     constexpr Salario maior = std::numeric_limits<Salario>::max();
+    // 1e305 num binary64: uma potência de dez três ordens abaixo do maior.
+    const Salario grande = std::pow(Salario{10}, std::numeric_limits<Salario>::max_exponent10 - 3);
     const Salario casos[] = {
         maior,
         -maior,
-        std::nextafter(Salario{1e305}, Salario{0}),
-        Salario{1e305},
-        std::nextafter(Salario{1e305}, maior),
-        -Salario{1e305},
+        std::nextafter(grande, Salario{0}),
+        grande,
+        std::nextafter(grande, maior),
+        -grande,
         std::numeric_limits<Salario>::denorm_min(),
         Salario{0.005},
         Salario{-0.0},
@@ -544,7 +563,8 @@ TEST(Impressao, SalarioNaoFinitoIgualEmTodaParte) {
         {de_bits(0xFFFFFFFFFFFFFFFF), "-nan"},
     };
     for (const auto& caso : casos) {
-        const std::string bloco = impresso(*funcionario(1, "", "", "", caso.salario));
+        const std::string bloco =
+            impresso(*funcionario(1, "", "", "", static_cast<Salario>(caso.salario)));
         EXPECT_NE(bloco.find(std::string("\nSalário: ") + caso.esperado + "\n*"), std::string::npos)
             << caso.esperado << " em " << bloco;
     }
