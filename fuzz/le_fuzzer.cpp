@@ -1,16 +1,21 @@
 // Alvo do libFuzzer: um arquivo de dados de conteúdo qualquer é lido com le
 // até não haver registro; cada registro é impresso e regravado. Confere que
 // cada registro veio de tamanho() bytes inteiros do arquivo, que salva grava de
-// volta exatamente esses bytes e que imprime mostra cada campo de texto só
-// até o primeiro byte zero ou até o fim do campo, e um salário finito como
-// "%4.2f" o escreve.
+// volta exatamente esses bytes e que imprime mostra, campo a campo, na ordem
+// da tabela campos do módulo do registro, o valor que os bytes dele dizem:
+// cada texto só até o primeiro byte zero ou até o fim do campo, cada inteiro
+// em decimal, cada número real finito como "%4.2f" o escreve. Os campos, os
+// seus tipos e larguras vêm da tabela; os rótulos, do bloco de um registro
+// zerado.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "funcionario.h"
 
@@ -20,14 +25,6 @@ void exige(bool condicao) {
     if (!condicao) {
         std::abort();
     }
-}
-
-template <std::size_t N>
-std::string texto_do_campo(const char (&campo)[N]) {
-    const void* zero = std::memchr(campo, 0, N);
-    const std::size_t largura =
-        zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - campo) : N;
-    return std::string(campo, largura);
 }
 
 // O bloco impresso num fluxo próprio, do começo, e relido inteiro.
@@ -44,28 +41,93 @@ std::string impresso(const Funcionario& registro) {
     return texto;
 }
 
-void confere_impressao(const Funcionario& registro) {
-    const std::string asteriscos(46, '*');
-    const std::string inicio =
-        asteriscos + "\nFuncionario de código " + std::to_string(registro.codigo) +
-        "\nNome: " + texto_do_campo(registro.nome) + "\nCPF: " + texto_do_campo(registro.cpf) +
-        "\nData de Nascimento: " + texto_do_campo(registro.data_nascimento) + "\nSalário: ";
-    const std::string fim = "\n" + asteriscos;
-    const std::string texto = impresso(registro);
-    exige(texto.size() > inicio.size() + fim.size());
-    exige(texto.compare(0, inicio.size(), inicio) == 0);
-    exige(texto.compare(texto.size() - fim.size(), fim.size(), fim) == 0);
-    // Um salário finito, como "%4.2f" o escreve.
-    const auto salario = static_cast<double>(registro.salario);
-    if (std::isfinite(salario)) {
-        const int bytes = std::snprintf(nullptr, 0, "%4.2f", salario);
-        exige(bytes > 0);
-        std::string esperado(static_cast<std::size_t>(bytes) + 1, '\0');
-        std::snprintf(esperado.data(), esperado.size(), "%4.2f", salario);
-        esperado.pop_back();
-        exige(texto.size() == inicio.size() + esperado.size() + fim.size());
-        exige(texto.compare(inicio.size(), esperado.size(), esperado) == 0);
+// O valor de um campo, dos seus bytes no arquivo, como o bloco o mostra: um
+// texto até o primeiro byte zero (ou o campo todo); um inteiro em decimal;
+// um número real finito como "%4.2f" o escreve, e um infinito ou NaN como
+// "%4s" de inf, -inf, nan ou -nan.
+std::string valor_de(const Campo& campo, const std::uint8_t* bytes) {
+    if (campo.tipo == Tipo::texto) {
+        const void* zero = std::memchr(bytes, 0, campo.largura);
+        return std::string(reinterpret_cast<const char*>(bytes),
+                           zero != nullptr ? static_cast<std::size_t>(
+                                                 static_cast<const std::uint8_t*>(zero) - bytes)
+                                           : campo.largura);
     }
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < campo.largura; ++i) {
+        bits |= std::uint64_t{bytes[i]} << (8 * i);
+    }
+    char texto[400];
+    if (campo.tipo == Tipo::natural) {
+        std::snprintf(texto, sizeof texto, "%llu", static_cast<unsigned long long>(bits));
+        return texto;
+    }
+    if (campo.tipo == Tipo::inteiro) {
+        const unsigned sobra = 64U - 8U * static_cast<unsigned>(campo.largura);
+        const auto valor =
+            static_cast<long long>(static_cast<std::int64_t>(bits << sobra) >> sobra);
+        std::snprintf(texto, sizeof texto, "%lld", valor);
+        return texto;
+    }
+    double real = 0;
+    if (campo.largura == 4) {
+        float curto = 0;
+        const auto bits32 = static_cast<std::uint32_t>(bits);
+        std::memcpy(&curto, &bits32, sizeof curto);
+        real = static_cast<double>(curto);
+    } else {
+        std::memcpy(&real, &bits, sizeof real);
+    }
+    if (std::isfinite(real)) {
+        std::snprintf(texto, sizeof texto, "%4.2f", real);
+    } else {
+        std::snprintf(texto, sizeof texto, "%4s",
+                      std::isnan(real) ? (std::signbit(real) ? "-nan" : "nan")
+                                       : (std::signbit(real) ? "-inf" : "inf"));
+    }
+    return texto;
+}
+
+// Os rótulos dos campos, na ordem de campos, do bloco de um registro zerado
+// (textos vazios, números zero, nenhuma quebra de linha num valor): cada
+// linha entre as fileiras de asteriscos é um campo, o rótulo e o valor.
+std::vector<std::string> rotulos() {
+    const std::vector<std::uint8_t> zerado(static_cast<std::size_t>(tamanho()), 0);
+    std::FILE* arquivo = std::tmpfile();
+    exige(arquivo != nullptr);
+    exige(std::fwrite(zerado.data(), 1, zerado.size(), arquivo) == zerado.size());
+    std::rewind(arquivo);
+    const auto registro = le(arquivo);
+    std::fclose(arquivo);
+    exige(registro != nullptr);
+    const std::string texto = impresso(*registro);
+    std::vector<std::string> lidos;
+    std::size_t inicio = texto.find('\n');
+    for (const Campo& campo : campos) {
+        exige(inicio != std::string::npos);
+        const std::size_t fim = texto.find('\n', inicio + 1);
+        exige(fim != std::string::npos);
+        const std::string linha = texto.substr(inicio + 1, fim - inicio - 1);
+        const std::string valor = valor_de(campo, zerado.data() + campo.inicio);
+        exige(linha.size() >= valor.size() &&
+              linha.compare(linha.size() - valor.size(), valor.size(), valor) == 0);
+        lidos.push_back(linha.substr(0, linha.size() - valor.size()));
+        inicio = fim;
+    }
+    return lidos;
+}
+
+// O bloco do registro, lido dos bytes dados, é as duas fileiras de
+// asteriscos com, entre elas, uma linha por campo: o rótulo e o valor.
+void confere_impressao(const Funcionario& registro, const std::uint8_t* bytes) {
+    static const std::vector<std::string> de_cada_campo = rotulos();
+    const std::string asteriscos(46, '*');
+    std::string esperado = asteriscos;
+    for (std::size_t i = 0; i < std::size(campos); ++i) {
+        esperado += "\n" + de_cada_campo[i] + valor_de(campos[i], bytes + campos[i].inicio);
+    }
+    esperado += "\n" + asteriscos;
+    exige(impresso(registro) == esperado);
 }
 
 std::FILE* arquivo_com(const std::uint8_t* dados, std::size_t tamanho_dados) {
@@ -86,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
 
     std::size_t registros = 0;
     while (auto registro = le(entrada)) {
-        confere_impressao(*registro);
+        confere_impressao(*registro, dados + registros * largura);
         salva(*registro, regravado);
         ++registros;
     }

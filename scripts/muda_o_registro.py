@@ -12,6 +12,8 @@ Uso: muda_o_registro.py MUDANÇA RAIZ
   nome_60_sem_ksy    o mesmo, esquecendo formato/funcionario.ksy (o refaz
                      tem de recusar, dizendo que as duas descrições diferem)
   cargo              um campo novo, cargo, de 30 bytes, depois da data
+  cpf_20             o CPF com 20 bytes em vez de 15
+  salario_f4         o salário em IEEE 754 binary32 em vez de binary64
   setimo             um sétimo funcionário, acrescentado depois do sexto
 """
 import re
@@ -45,24 +47,27 @@ def nome_60(com_leitor=True, com_ksy=True):
 def cargo():
     troca("src/funcionario.h", "    char data_nascimento[11];\n",
           "    char data_nascimento[11];\n    char cargo[30];\n")
-    troca("src/funcionario.h", 'inline constexpr Campo salario{"salario", data_nascimento.fim(),',
-          'inline constexpr Campo cargo{"cargo", data_nascimento.fim(), sizeof(Funcionario::cargo)};\n'
-          'inline constexpr Campo salario{"salario", cargo.fim(),')
+    troca("src/funcionario.h",
+          'campo_de<decltype(Funcionario::salario)>("salario", data_nascimento.fim());',
+          'campo_de<decltype(Funcionario::salario)>("salario", cargo.fim());')
+    troca("src/funcionario.h", "inline constexpr Campo salario =\n",
+          'inline constexpr Campo cargo = campo_de<decltype(Funcionario::cargo)>("cargo", data_nascimento.fim());\n'
+          "inline constexpr Campo salario =\n")
     troca("src/funcionario.h", "campo::data_nascimento,", "campo::data_nascimento, campo::cargo,")
-    troca("src/funcionario.h", "const char* data_nascimento, double salario);",
-          'const char* data_nascimento, double salario,\n'
+    troca("src/funcionario.h", "decltype(Funcionario::salario) salario);",
+          'decltype(Funcionario::salario) salario,\n'
           '                                         const char* cargo = "");')
-    troca("src/funcionario.cpp", "const char* data_nascimento, double salario) {",
-          "const char* data_nascimento, double salario, const char* cargo) {")
+    troca("src/funcionario.cpp", "decltype(Funcionario::salario) salario) {",
+          "decltype(Funcionario::salario) salario, const char* cargo) {")
     troca("src/funcionario.cpp", "    copia_texto(registro->data_nascimento, data_nascimento);\n",
           "    copia_texto(registro->data_nascimento, data_nascimento);\n"
           "    copia_texto(registro->cargo, cargo);\n")
-    troca("src/funcionario.cpp", "    codifica_inteiro(mesmos_bits<std::uint64_t>(registro.salario)",
-          "    std::memcpy(&imagem[campo::cargo.inicio], registro.cargo, sizeof registro.cargo);\n"
-          "    codifica_inteiro(mesmos_bits<std::uint64_t>(registro.salario)")
-    troca("src/funcionario.cpp", "    registro.salario =\n",
-          "    std::memcpy(registro.cargo, &imagem[campo::cargo.inicio], sizeof registro.cargo);\n"
-          "    registro.salario =\n")
+    troca("src/funcionario.cpp", "    codifica_campo(registro.salario, &imagem[campo::salario.inicio]);\n",
+          "    codifica_campo(registro.cargo, &imagem[campo::cargo.inicio]);\n"
+          "    codifica_campo(registro.salario, &imagem[campo::salario.inicio]);\n")
+    troca("src/funcionario.cpp", "    decodifica_campo(&imagem[campo::salario.inicio], registro.salario);\n",
+          "    decodifica_campo(&imagem[campo::cargo.inicio], registro.cargo);\n"
+          "    decodifica_campo(&imagem[campo::salario.inicio], registro.salario);\n")
     troca("src/funcionario.cpp", '    poe_texto("\\nSalário: ");\n',
           '    poe_texto("\\nCargo: ");\n    poe(registro.cargo, comprimento(registro.cargo));\n'
           '    poe_texto("\\nSalário: ");\n')
@@ -77,13 +82,39 @@ def cargo():
     texto = teste.read_text(encoding="utf-8")
     teste.write_text(re.sub(r'\\nSalário: ', r"\\nCargo: \\nSalário: ", texto), encoding="utf-8")
     # Os dados da execução, com o cargo de cada um.
-    troca("src/main.cpp", "    double salario;\n};", "    double salario;\n    const char* cargo;\n};")
+    troca("src/main.cpp", "    decltype(Funcionario::salario) salario;\n};",
+          "    decltype(Funcionario::salario) salario;\n    const char* cargo;\n};")
     for salario, cargo_ in [("3000.0", "Gerente"), ("500.0", "Estagiário"), ("1000.0", "Analista"),
                             ("1500.0", "Analista"), ("900.0", "Secretária"), ("2500.0", "Contadora"),
                             ("5000.0", "Diretora")]:
         troca("src/main.cpp", f", {salario}}}", f', {salario}, "{cargo_}"}}')
     troca("src/main.cpp", "                       valores.salario),",
           "                       valores.salario, valores.cargo),")
+
+
+def cpf_20():
+    troca("src/funcionario.h", "char cpf[15];", "char cpf[20];")
+    troca("formato/funcionario.ksy", "      - id: cpf\n        type: texto\n        size: 15\n",
+          "      - id: cpf\n        type: texto\n        size: 20\n")
+    troca("formato/lista.py", '("cpf", "15s")', '("cpf", "20s")')
+    troca("tests/funcionario_test.cpp", 'texto("000.000.000-00", 15)', 'texto("000.000.000-00", 20)')
+
+
+def salario_f4():
+    troca("src/funcionario.h", "    double salario;\n", "    float salario;\n")
+    troca("formato/funcionario.ksy", "      - id: salario\n        type: f8\n        doc: IEEE 754 binary64\n",
+          "      - id: salario\n        type: f4\n        doc: IEEE 754 binary32\n")
+    troca("formato/lista.py", '("salário", "d")', '("salário", "f")')
+    # Os bytes e os blocos conhecidos: o salário em binary32, e um salário
+    # que o binary32 não tem, arredondado.
+    troca("tests/funcionario_test.cpp", "    {0x00, 0x00, 0x00, 0x00, 0x00, 0x70, 0xA7, 0x40},\n",
+          "    {0x00, 0x80, 0x3B, 0x45},\n")
+    for antes, depois in [("{3000.0, {0x00, 0x00, 0x00, 0x00, 0x00, 0x70, 0xA7, 0x40}}", "{3000.0, {0x00, 0x80, 0x3B, 0x45}}"),
+                          ("{1.0, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0x3F}}", "{1.0, {0x00, 0x00, 0x80, 0x3F}}"),
+                          ("{-2.5, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0xC0}}", "{-2.5, {0x00, 0x00, 0x20, 0xC0}}"),
+                          ("{0.1, {0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0xB9, 0x3F}}", "{0.1, {0xCD, 0xCC, 0xCC, 0x3D}}"),
+                          ("Salário: 1234567.89", "Salário: 1234567.88")]:
+        troca("tests/funcionario_test.cpp", antes, depois)
 
 
 def setimo():
@@ -104,5 +135,5 @@ def setimo():
 
 {"nome_60": nome_60, "nome_60_sem_leitor": lambda: nome_60(com_leitor=False),
  "nome_60_sem_ksy": lambda: nome_60(com_ksy=False),
- "cargo": cargo, "setimo": setimo}[mudanca]()
+ "cargo": cargo, "cpf_20": cpf_20, "salario_f4": salario_f4, "setimo": setimo}[mudanca]()
 print(f"{mudanca}: aplicada em {raiz}")

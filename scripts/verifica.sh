@@ -185,16 +185,25 @@ copia_com() {
 }
 
 # Cada mudança de "Mudar o registro" (CONTRIBUTING.md): editados só os
-# arquivos que ela diz, um refaz deixa o comando de testes passando, e os
-# documentos dizem o registro novo. E um refaz com o leitor em Python
-# esquecido recusa, sem mudar nada.
+# arquivos que ela diz, um refaz deixa verdes o comando de testes, a rodada
+# curta do bench e um fuzz curto, e os documentos dizem o registro novo. E
+# um refaz com o leitor em Python ou a descrição esquecidos recusa, sem
+# mudar nada.
 mudancas() {
     local mudanca
-    for mudanca in nome_60 cargo setimo; do
+    local parte_da_mudanca
+    for mudanca in nome_60 cpf_20 cargo salario_f4 setimo; do
         copia_com "$mudanca"
-        (cd "$copia" && scripts/refaz_esperado.sh >/dev/null && cmake --workflow --preset testes >saida_dos_testes 2>&1) ||
-            { tail -n 40 "$copia/saida_dos_testes" 2>/dev/null; echo "mudança $mudanca: não ficou verde" >&2; return 1; }
-        echo "mudança $mudanca: refeita e verde"
+        for parte_da_mudanca in "refaz|scripts/refaz_esperado.sh" "testes|cmake --workflow --preset testes" \
+            "bench|bench/roda.sh --breve" "fuzz|scripts/fuzz.sh 5"; do
+            # shellcheck disable=SC2086 # o comando vai em palavras
+            (cd "$copia" && ${parte_da_mudanca#*|} >"saida_de_${parte_da_mudanca%%|*}" 2>&1) || {
+                tail -n 40 "$copia/saida_de_${parte_da_mudanca%%|*}"
+                echo "mudança $mudanca: ${parte_da_mudanca#*|} não ficou verde" >&2
+                return 1
+            }
+        done
+        echo "mudança $mudanca: refeita, e verdes o comando de testes, o bench e o fuzz"
     done
     copia=$rascunho/nome_60
     grep -q -F '| 4 | 60 | `nome` |' "$copia/README.md" && grep -q -F '| 4 | 60 | `nome` |' "$copia/formato/README.md" ||

@@ -224,7 +224,7 @@ TEST(Formato, CodigoComOMenosSignificativoPrimeiro) {
 
 TEST(Formato, SalarioEmBinary64ComOMenosSignificativoPrimeiro) {
     const struct {
-        double salario;
+        Salario salario;
         Bytes bytes;
     } casos[] = {
         {3000.0, {0x00, 0x00, 0x00, 0x00, 0x00, 0x70, 0xA7, 0x40}},
