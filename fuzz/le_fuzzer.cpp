@@ -53,6 +53,7 @@ std::string valor_de(const Campo& campo, const std::uint8_t* bytes) {
                                                  static_cast<const std::uint8_t*>(zero) - bytes)
                                            : campo.largura);
     }
+    exige(campo.largura >= 1 && campo.largura <= 8);
     std::uint64_t bits = 0;
     for (std::size_t i = 0; i < campo.largura; ++i) {
         bits |= std::uint64_t{bytes[i]} << (8 * i);
@@ -63,10 +64,15 @@ std::string valor_de(const Campo& campo, const std::uint8_t* bytes) {
         return texto;
     }
     if (campo.tipo == Tipo::inteiro) {
-        const unsigned sobra = 64U - 8U * static_cast<unsigned>(campo.largura);
-        const auto valor =
-            static_cast<long long>(static_cast<std::int64_t>(bits << sobra) >> sobra);
-        std::snprintf(texto, sizeof texto, "%lld", valor);
+        // O sinal do último byte estendido aos bytes de cima, e os bits
+        // lidos como complemento de 2.
+        const std::uint64_t sinal = std::uint64_t{1} << (8 * campo.largura - 1);
+        if (campo.largura < 8 && (bits & sinal) != 0) {
+            bits |= ~((sinal << 1U) - 1);
+        }
+        std::int64_t valor = 0;
+        std::memcpy(&valor, &bits, sizeof valor);
+        std::snprintf(texto, sizeof texto, "%lld", static_cast<long long>(valor));
         return texto;
     }
     double real = 0;

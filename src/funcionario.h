@@ -64,7 +64,8 @@ constexpr Campo campo_de(const char* nome, std::size_t inicio) {
             "um número real é gravado como IEEE 754 binary32 ou binary64");
         tipo = Tipo::real;
     } else if constexpr (std::is_integral_v<Membro>) {
-        tipo = std::is_signed_v<Membro> ? Tipo::inteiro : Tipo::natural;
+        constexpr bool com_sinal = std::is_signed<Membro>::value;
+        tipo = com_sinal ? Tipo::inteiro : Tipo::natural;
     }
     return {nome, inicio, sizeof(Membro), tipo};
 }
