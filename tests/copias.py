@@ -138,6 +138,50 @@ def estado_final():
             f"nessa ordem.\n")
 
 
+def texto_do_diagrama():
+    """A imagem do diagrama, com os campos da descrição no texto dela."""
+    nomes = [c.nome for c in campos]
+    return (f"![O registro: {', '.join(nomes[:-1])} e {nomes[-1]}, com a posição e o tamanho de "
+            f"cada campo](funcionario.svg)\n")
+
+
+EXTENSO = ["zero", "um", "dois", "três", "quatro", "cinco", "seis", "sete", "oito", "nove", "dez"]
+ORDINAL = ["", "primeiro", "segundo", "terceiro", "quarto", "quinto", "sexto", "sétimo", "oitavo",
+           "nono", "décimo"]
+
+
+def passos_da_execucao():
+    """Os passos da execução, um por título da saída, na ordem: o que cada
+    título diz, com os registros contados até ali."""
+    gravados, listou, passos = 0, False, []
+    for titulo in re.findall(r"^(.*arquivo)\.\.\.$", saida, re.M):
+        if achado := re.fullmatch(r"Inserindo (\d+) funcionários no arquivo", titulo):
+            gravados += int(achado[1])
+            passos.append(f"grava {EXTENSO[int(achado[1])]} funcionários, um atrás do outro")
+        elif titulo == "Lendo funcionários do arquivo":
+            passos.append("lista o arquivo de novo" if listou else "lista o arquivo")
+            listou = True
+        elif achado := re.fullmatch(r"Lendo (\w+) funcionário do arquivo", titulo):
+            passos.append(f"lê o {achado[1]} registro diretamente, pela sua posição")
+        elif titulo == "Adicionando funcionário no final do arquivo":
+            gravados += 1
+            passos.append(f"acrescenta um {ORDINAL[gravados]} registro no fim e o lê de volta")
+        elif achado := re.fullmatch(r"Sobrescrevendo (\w+) funcionário do arquivo", titulo):
+            passos.append(f"sobrescreve o {achado[1]} registro no lugar e o lê de volta")
+        else:
+            sys.exit(f"tests/esperado/saida.txt: o título \"{titulo}...\" não tem um passo em "
+                     f"tests/copias.py (passos_da_execucao)")
+    return [f"{passo}{';' if k < len(passos) else '.'}" for k, passo in enumerate(passos, 1)]
+
+
+def passos():
+    return "".join(f"{k}. {passo}\n" for k, passo in enumerate(passos_da_execucao(), 1))
+
+
+def passos_no_manual():
+    return "".join(f".IP {k}. 4\n{passo}\n" for k, passo in enumerate(passos_da_execucao(), 1))
+
+
 def listagem_do_leitor():
     resultado = subprocess.run(
         [sys.executable, f"{raiz}/formato/lista.py", f"{raiz}/tests/esperado/funcionario.dat"],
@@ -156,6 +200,8 @@ def listagem_do_leitor():
 
 #   documento | nome da cópia | como ela se faz
 copias_da_execucao = [
+    ("README.md", "passos", passos),
+    ("pacote/funcionario.1", "passos", passos_no_manual),
     ("README.md", "tabela do registro", tabela_do_registro),
     ("README.md", "começo da saída", comeco_da_saida),
     ("README.md", "estado final", estado_final),
@@ -163,6 +209,7 @@ copias_da_execucao = [
     ("formato/README.md", "primeiro registro", primeiro_registro),
     ("formato/README.md", "estado final", estado_final),
     ("formato/README.md", "listagem do leitor em Python", listagem_do_leitor),
+    ("formato/README.md", "texto do diagrama", texto_do_diagrama),
 ]
 # Cada documento, refeito na memória; só gravado se todas as cópias se
 # fizeram e nada mais falhou.
@@ -170,7 +217,9 @@ novos = {}
 refeitas = []
 for documento, nome, faz in copias_da_execucao:
     texto = novos.get(documento) or le(documento)
-    marca = re.compile(rf"(<!-- cópia da execução: {re.escape(nome)} -->\n)(.*?)(<!-- fim -->)", re.S)
+    # As marcas de Markdown, ou os comentários do roff da página de manual.
+    marca = re.compile(rf"((?:<!-- |\.\\\" )cópia da execução: {re.escape(nome)}(?: -->)?\n)(.*?)"
+                       rf"(<!-- fim -->|\.\\\" fim)", re.S)
     achada = marca.search(texto)
     if not achada:
         falhas.append(f"{documento}: não há a cópia \"{nome}\" entre as suas marcas")
