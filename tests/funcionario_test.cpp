@@ -224,7 +224,7 @@ TEST(Formato, CodigoComOMenosSignificativoPrimeiro) {
 
 TEST(Formato, SalarioEmBinary64ComOMenosSignificativoPrimeiro) {
     const struct {
-        Salario salario;
+        double salario;
         Bytes bytes;
     } casos[] = {
         {3000.0, {0x00, 0x00, 0x00, 0x00, 0x00, 0x70, 0xA7, 0x40}},
@@ -233,7 +233,7 @@ TEST(Formato, SalarioEmBinary64ComOMenosSignificativoPrimeiro) {
         {0.1, {0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0xB9, 0x3F}},
     };
     for (const auto& caso : casos) {
-        const Bytes bytes = imagem(*funcionario(1, "", "", "", caso.salario));
+        const Bytes bytes = imagem(*funcionario(1, "", "", "", static_cast<Salario>(caso.salario)));
         EXPECT_EQ(bytes_do(bytes, campo::salario), caso.bytes) << caso.salario;
     }
 }
@@ -401,7 +401,7 @@ TEST(Leitura, DevolveCadaCampoComoFoiGravado) {
     } casos[] = {
         {1, "Lia", 3000},
         {std::numeric_limits<Codigo>::min(), "", -Salario{0}},
-        {std::numeric_limits<Codigo>::max(), nome_maximo.c_str(), Salario{0.1}},
+        {std::numeric_limits<Codigo>::max(), nome_maximo.c_str(), static_cast<Salario>(0.1)},
         {-7, "Ünïcødé", std::numeric_limits<Salario>::denorm_min()},
         {0, "x", std::numeric_limits<Salario>::infinity()},
         {8, "y", nan_com_carga()},
@@ -496,7 +496,7 @@ TEST(Impressao, BlocoDeUmRegistro) {
 TEST(Impressao, CodigoNegativoNomeVazioESalarios) {
     const struct {
         decltype(Funcionario::codigo) codigo;
-        Salario salario;
+        double salario;
         const char* esperado;
     } casos[] = {
         {-5, 0.0, "código -5\nNome: \nCPF: \nData de Nascimento: \nSalário: 0.00\n"},
@@ -506,8 +506,9 @@ TEST(Impressao, CodigoNegativoNomeVazioESalarios) {
         {1, -0.5, "código 1\nNome: \nCPF: \nData de Nascimento: \nSalário: -0.50\n"},
     };
     for (const auto& caso : casos) {
-        EXPECT_EQ(impresso(*funcionario(caso.codigo, "", "", "", caso.salario)),
-                  asteriscos + "\nFuncionario de " + caso.esperado + asteriscos);
+        EXPECT_EQ(
+            impresso(*funcionario(caso.codigo, "", "", "", static_cast<Salario>(caso.salario))),
+            asteriscos + "\nFuncionario de " + caso.esperado + asteriscos);
     }
 }
 
@@ -524,7 +525,8 @@ TEST(Impressao, DoisBlocosSeguidosDividemUmaLinha) {
 TEST(Impressao, SalarioFinitoComoPrintf) {
     constexpr Salario maior = std::numeric_limits<Salario>::max();
     // 1e305 num binary64: uma potência de dez três ordens abaixo do maior.
-    const Salario grande = std::pow(Salario{10}, std::numeric_limits<Salario>::max_exponent10 - 3);
+    const auto grande =
+        static_cast<Salario>(std::pow(10.0, std::numeric_limits<Salario>::max_exponent10 - 3));
     const Salario casos[] = {
         maior,
         -maior,
@@ -533,7 +535,7 @@ TEST(Impressao, SalarioFinitoComoPrintf) {
         std::nextafter(grande, maior),
         -grande,
         std::numeric_limits<Salario>::denorm_min(),
-        Salario{0.005},
+        static_cast<Salario>(0.005),
         Salario{-0.0},
     };
     for (const Salario salario : casos) {
