@@ -1,5 +1,5 @@
 // Custo das operações do registro, cada uma comparada com a operação crua de
-// stdio sobre um bloco de 88 bytes; e a leitura de um registro por posição
+// stdio sobre um bloco de tamanho() bytes, o de um registro; e a leitura de um registro por posição
 // (busca a k * tamanho()) contra a leitura de todos os registros antes dele,
 // em arquivos de 10², 10⁴ e 10⁶ registros.
 //
@@ -24,6 +24,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "funcionario.h"
 
@@ -67,13 +68,13 @@ constexpr std::int64_t volta_a_cada = 10000;
 
 void fwrite_bloco(benchmark::State& estado) {
     std::FILE* arquivo = std::tmpfile();
-    unsigned char bloco[88] = {1};
+    std::vector<unsigned char> bloco(static_cast<std::size_t>(tamanho()), 1);
     std::int64_t n = 0;
     for (auto _ : estado) {
         if (++n % volta_a_cada == 0) {
             std::rewind(arquivo);
         }
-        benchmark::DoNotOptimize(std::fwrite(bloco, sizeof bloco, 1, arquivo));
+        benchmark::DoNotOptimize(std::fwrite(bloco.data(), bloco.size(), 1, arquivo));
     }
     std::fclose(arquivo);
 }
@@ -95,13 +96,13 @@ BENCHMARK(salva_registro);
 
 void fread_bloco(benchmark::State& estado) {
     std::FILE* arquivo = arquivo_com(volta_a_cada);
-    unsigned char bloco[88];
+    std::vector<unsigned char> bloco(static_cast<std::size_t>(tamanho()));
     for (auto _ : estado) {
-        if (std::fread(bloco, sizeof bloco, 1, arquivo) != 1) {
+        if (std::fread(bloco.data(), bloco.size(), 1, arquivo) != 1) {
             std::rewind(arquivo);
-            benchmark::DoNotOptimize(std::fread(bloco, sizeof bloco, 1, arquivo));
+            benchmark::DoNotOptimize(std::fread(bloco.data(), bloco.size(), 1, arquivo));
         }
-        benchmark::DoNotOptimize(bloco);
+        benchmark::DoNotOptimize(bloco.data());
     }
 }
 BENCHMARK(fread_bloco);
@@ -224,7 +225,7 @@ public:
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::cout << "\nRazão para a operação crua de 88 bytes:\n";
+        std::cout << "\nRazão para a operação crua de " << tamanho() << " bytes:\n";
         for (const auto& [operacao, crua] : razoes) {
             std::cout << "  " << operacao << " / " << crua << ": " << razao(operacao, crua) << '\n';
         }
@@ -263,10 +264,12 @@ private:
         std::ofstream tabela(tabela_);
         tabela << "| operação, por registro | tempo | razão para a operação crua |\n"
                << "|---|---:|---:|\n"
-               << "| `fwrite` cru de 88 bytes | " << tempo(ns_["fwrite_bloco"]) << " | 1 |\n"
+               << "| `fwrite` cru de " << tamanho() << " bytes | " << tempo(ns_["fwrite_bloco"])
+               << " | 1 |\n"
                << "| `salva` | " << tempo(ns_["salva_registro"]) << " | "
                << com_virgula(razao("salva_registro", "fwrite_bloco"), 2) << " |\n"
-               << "| `fread` cru de 88 bytes | " << tempo(ns_["fread_bloco"]) << " | 1 |\n"
+               << "| `fread` cru de " << tamanho() << " bytes | " << tempo(ns_["fread_bloco"])
+               << " | 1 |\n"
                << "| `le` | " << tempo(ns_["le_registro"]) << " | "
                << com_virgula(razao("le_registro", "fread_bloco"), 2) << " |\n"
                << "| `imprime` (para /dev/null) | " << tempo(ns_["imprime_registro"]) << " | "

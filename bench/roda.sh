@@ -45,7 +45,7 @@ set format y "10^{%L}"
 set xrange [50:2000000]
 set key top left
 set grid
-plot "$medidas/acesso.dat" using 1:2 with linespoints lw 2 pt 7 title "por posição (fseek a k × 88)", \
+plot "$medidas/acesso.dat" using 1:2 with linespoints lw 2 pt 7 title "por posição (fseek a k × $(python3 tests/descricao.py formato/funcionario.ksy --tamanho))", \
      "$medidas/acesso.dat" using 1:3 with linespoints lw 2 pt 5 title "sequencial (lê os k anteriores)"
 GNUPLOT
 echo "gráfico: $medidas/acesso.png"
