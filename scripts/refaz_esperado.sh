@@ -48,15 +48,17 @@ trap 'nada "interrompida"' INT TERM HUP
 # Com build/padrao já configurada, só a compilação (que configura de novo
 # se um CMakeLists.txt mudou); senão, o comando que roda o programa.
 if [ -f build/padrao/CMakeCache.txt ]; then
-    cmake --build --preset executa >"$rascunho/compilacao" 2>&1
+    cmake --build build/padrao --target executa campos >"$rascunho/compilacao" 2>&1 ||
+        cmake --build --preset executa >"$rascunho/compilacao" 2>&1
 else
     cmake --workflow --preset executa >"$rascunho/compilacao" 2>&1
 fi || { cat "$rascunho/compilacao" >&2; nada "o programa não compilou"; }
 programa=$raiz/build/padrao/funcionario
 
-# As duas descrições do registro escritas à mão dizem os mesmos campos? Se
-# não, é uma delas que está errada, não o que vem delas.
-if cmake --build build/padrao --target campos >"$rascunho/campos" 2>&1; then
+# As duas descrições do registro escritas à mão dizem os mesmos campos
+# (tests/ajudantes/campos.cpp escreve a tabela do módulo)? Se não, é uma
+# delas que está errada, não o que vem delas.
+if [ -x build/padrao/tests/campos ] || cmake --build build/padrao --target campos >"$rascunho/campos" 2>&1; then
     python3 tests/descricao.py formato/funcionario.ksy --confere build/padrao/tests/campos \
         >"$rascunho/campos" 2>&1 || {
         cat "$rascunho/campos" >&2

@@ -3,7 +3,7 @@
 # faz: cada ocorrência sozinha (when=N) e todas dali em diante (when=N+,
 # quando a execução com when=N ainda fez a chamada depois da falha), com
 # EIO e com os erros a mais da tabela, com a saída padrão com buffer e, nas
-# escritas e nos fechamentos, sem.
+# escritas e nos fechamentos, sem (só com EIO).
 # As chamadas e quantas vezes cada uma ocorre vêm de um rastro da execução
 # normal, feito aqui: uma chamada que o programa ou a biblioteca do C passe a
 # fazer entra sem que ninguém a acrescente. Cada execução parte de um
@@ -161,9 +161,11 @@ for buffer in com sem; do
     while read -r ocorrencias chamada; do
         [ "${fora/ $chamada /}" = "$fora" ] || continue
         antes=$(head -n "$((inicio - 1))" "$trabalho/rastro" | nomes | grep -cx "$chamada")
+        # Os erros a mais com buffer; sem buffer, as mesmas escritas em mais
+        # pedaços, só EIO.
         erros_da_chamada=EIO
         for linha in "${erros_a_mais[@]}"; do
-            [ "${linha%%:*}" = "$chamada" ] && erros_da_chamada+=" ${linha#*:}"
+            [ "$buffer" = sem ] || [ "${linha%%:*}" != "$chamada" ] || erros_da_chamada+=" ${linha#*:}"
         done
         ((ocorrencias > antes)) || continue
         # Sem buffer, a saída padrão muda só as escritas e os fechamentos: as
