@@ -54,12 +54,16 @@ else
     cmake --workflow --preset executa >"$rascunho/compilacao" 2>&1
 fi || { cat "$rascunho/compilacao" >&2; nada "o programa não compilou"; }
 programa=$raiz/build/padrao/funcionario
+# O Python de fato, que a configuração dos testes achou (não um shim que o
+# escolhe a cada chamada), ou o do PATH.
+python=build/padrao/tests/interpretes/python3
+[ -x "$python" ] || python=python3
 
 # As duas descrições do registro escritas à mão dizem os mesmos campos
 # (tests/ajudantes/campos.cpp escreve a tabela do módulo)? Se não, é uma
 # delas que está errada, não o que vem delas.
 if [ -x build/padrao/tests/campos ] || cmake --build build/padrao --target campos >"$rascunho/campos" 2>&1; then
-    python3 tests/descricao.py formato/funcionario.ksy --confere build/padrao/tests/campos \
+    "$python" tests/descricao.py formato/funcionario.ksy --confere build/padrao/tests/campos \
         >"$rascunho/campos" 2>&1 || {
         cat "$rascunho/campos" >&2
         nada "src/funcionario.h (campos) e formato/funcionario.ksy dizem registros diferentes"
@@ -70,6 +74,8 @@ fi
 arvore=$rascunho/arvore
 fontes() { git ls-files -z --cached --others --exclude-standard; }
 fontes | (mkdir "$arvore" && xargs -0 cp --parents -t "$arvore")
+# O que se grava na cópia depois daqui é o que pode ter mudado.
+touch "$rascunho/copiada"
 novo=$arvore/$esperado
 
 (cd "$novo" && "$programa" >saida.txt) || nada "a execução falhou"
@@ -95,7 +101,7 @@ mv "$rascunho/iniciais/funcionario.dat" "$novo/cinco_registros.dat"
 
 # As cópias nos documentos, feitas do tests/esperado/ novo, na árvore copiada.
 copias=0
-python3 "$arvore/tests/copias.py" --refaz "$arvore" >"$rascunho/documentos" || copias=$?
+"$python" "$arvore/tests/copias.py" --refaz "$arvore" >"$rascunho/documentos" || copias=$?
 [ "$copias" -eq 0 ] || [ "$copias" -eq 3 ] || nada "as cópias nos documentos não se fizeram"
 
 # O diagrama do registro, da descrição do formato (com node, npm e dot); não
@@ -121,12 +127,14 @@ cat "$rascunho/documentos"
 # antes de mexer em qualquer um.
 refeitos=()
 while IFS= read -r -d '' arquivo; do
+    # Só os arquivos da árvore: não o que rodar na cópia deixou nela.
+    [ -f "$arquivo" ] || continue
     if ! cmp -s "$arquivo" "$arvore/$arquivo"; then
         [ -w "$arquivo" ] && [ -w "$(dirname "$arquivo")" ] ||
             nada "$arquivo não pode ser trocado"
         refeitos+=("$arquivo")
     fi
-done < <(fontes)
+done < <(cd "$arvore" && find . -type f -newer "$rascunho/copiada" -printf '%P\0')
 if [ ${#refeitos[@]} -eq 0 ]; then
     echo "tests/esperado/ e os documentos já são o que o programa faz: nada mudou."
     exit 0
