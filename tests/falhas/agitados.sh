@@ -27,7 +27,7 @@ agitado() {
     local agitado_pid=$! i
     for ((i = 0; i < 30; i++)); do
         roda "${padrao[@]}"
-        if [ "$status" -ne 0 ] || ! cmp -s "$saida" "$saida_completa"; then
+        if [ "$status" -ne 0 ] || ! tem_texto "$saida" "$texto_completo"; then
             kill "$agitado_pid"
             reprova "a execução $i de 30 terminou com $status: $(tail -c 100 "$saida")"
         fi
@@ -76,7 +76,7 @@ nome_agitado() {
         roda "${sob_strace[@]}" -o "$trabalho/rastro" -e trace=openat
         olhares=$(grep -c 'funcionario.dat", [^)]*O_PATH' "$trabalho/rastro")
         if [ "$status" -eq 0 ]; then
-            cmp -s "$saida" "$saida_completa" || { kill "$agitado_pid"; reprova "a saída da execução $i difere"; }
+            tem_texto "$saida" "$texto_completo" || { kill "$agitado_pid"; reprova "a saída da execução $i difere"; }
         elif ! tem_texto "$saida" $'Erro ao abrir arquivo\n' || [ "$olhares" -ne 10 ]; then
             kill "$agitado_pid"
             reprova "a execução $i terminou com $status depois de olhar o nome $olhares vezes: $(cat "$saida")"

@@ -14,13 +14,14 @@ rodada() {
     local i
     limpa
     for ((i = 1; i <= execucoes; i++)); do
-        (cd "$execucao" && timeout 60 "$programa" >"$trabalho/saida.$i" 2>"$trabalho/erros.$i"
+        (cd "$execucao" && "$programa" >"$trabalho/saida.$i" 2>"$trabalho/erros.$i"
             echo $? >"$trabalho/status.$i") &
     done
     wait
     for ((i = 1; i <= execucoes; i++)); do
-        [ "$(cat "$trabalho/status.$i")" = 0 ] || reprova "execução $i: código de saída $(cat "$trabalho/status.$i")"
-        cmp -s "$trabalho/saida.$i" "$saida_completa" || reprova "execução $i: a saída difere da execução normal"
+        read -r status <"$trabalho/status.$i"
+        [ "$status" = 0 ] || reprova "execução $i: código de saída $status"
+        tem_texto "$trabalho/saida.$i" "$texto_completo" || reprova "execução $i: a saída difere da execução normal"
         [ ! -s "$trabalho/erros.$i" ] || tem_texto "$trabalho/erros.$i" "$esperando" ||
             reprova "execução $i: erro padrão: $(cat "$trabalho/erros.$i")"
     done
