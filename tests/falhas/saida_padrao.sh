@@ -17,7 +17,7 @@ caso_de_falha "$@"
 saida_que_falha() {
     limpa
     local antes=()
-    [ "$2" = sem ] && antes=(LD_PRELOAD="$BIBLIOTECA_SEM_BUFFER")
+    [ "$2" = sem ] && antes=(env LD_PRELOAD="$BIBLIOTECA_SEM_BUFFER")
     case $1 in
     cheia)
         [ -e /dev/full ] || pula "não há /dev/full"

@@ -139,7 +139,7 @@ sob_quem_chamou() {
     local forma=$1 n=$2 i antes=("${padrao[@]}")
     if [ -n "${3:-}" ]; then
         [ -n "${BIBLIOTECA_SEM_OFD:-}" ] || pula "sem a biblioteca que tira as travas OFD"
-        padrao+=(ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$BIBLIOTECA_SEM_OFD")
+        padrao+=(env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$BIBLIOTECA_SEM_OFD")
     fi
     [ "$forma" != morto ] || precisa flock
     limpa

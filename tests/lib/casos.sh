@@ -62,9 +62,15 @@ fim_do_caso() {
 
 # Começa um caso de falha: só no Linux, com os sinais que uma escrita pode
 # provocar (SIGPIPE, SIGXFSZ) na ação padrão, seja qual for a de quem roda os
-# testes: o programa não depende de quem o roda para ignorá-los.
+# testes: o programa não depende de quem o roda para ignorá-los. O caso roda
+# de novo assim, uma vez, e cada execução dele herda a ação padrão, sem um
+# env a mais em cada uma ($padrao fica vazio).
 caso_de_falha() {
     [ "$(uname -s)" = Linux ] || pula "a injeção de falhas só roda no Linux"
-    env --default-signal=PIPE true 2>/dev/null || pula "este env não tem --default-signal"
+    if [ -z "${CASO_NA_ACAO_PADRAO:-}" ]; then
+        env --default-signal=PIPE true 2>/dev/null || pula "este env não tem --default-signal"
+        CASO_NA_ACAO_PADRAO=1 exec env --default-signal=PIPE,XFSZ bash "$0" "$@"
+    fi
+    padrao=()
     prepara "$1" "$2"
 }
