@@ -73,8 +73,9 @@ Passo confere_o_olhar(const sistema::Olhar& olhar) {
 Passo abre_olhado(const sistema::Olhar& olhar, const char* nome, Aviso& aviso, int& descritor) {
     sistema::Descritor aberto =
         sistema::abre_sem_esvaziar(olhar, nome, sistema::Espera::sem_esperar);
-    if (aberto.pedido == sistema::Pedido::ocupado && console_no_arquivo() != Passo::pronto) {
-        return console_no_arquivo();
+    if (const Passo no_console = console_no_arquivo();
+        aberto.pedido == sistema::Pedido::ocupado && no_console != Passo::pronto) {
+        return no_console;
     }
     while (aberto.pedido == sistema::Pedido::ocupado) {
         antes_de_esperar(aviso);
@@ -101,8 +102,8 @@ Passo confere(int descritor, const sistema::Olhar& olhar, sistema::Identidade& d
         !sistema::mesmo_arquivo(dados, olhar.identidade)) {
         return Passo::nome_trocado;
     }
-    if (console_no_arquivo() != Passo::pronto) {
-        return console_no_arquivo();
+    if (const Passo no_console = console_no_arquivo(); no_console != Passo::pronto) {
+        return no_console;
     }
     return dados.comum ? Passo::pronto : Passo::falhou;
 }

@@ -306,17 +306,17 @@ Pedido trava(int descritor, Espera espera) {
 // existe, cada número até o limite de arquivos abertos. A saída e o erro
 // padrão ficam de fora: têm as suas próprias regras.
 bool fecha_copias_herdadas(int descritor) {
-    struct stat dados {};
-    if (fstat(descritor, &dados) != 0) {
+    Identidade dados{};
+    if (identifica(descritor, dados) != Consulta::achado) {
         return false;
     }
     bool fechou = false;
     const auto confere = [&](int outro) {
-        struct stat estado {};
+        Identidade dele{};
         const int marcas = fcntl(outro, F_GETFD);
         if (outro == descritor || outro == STDOUT_FILENO || outro == STDERR_FILENO ||
-            marcas == -1 || (marcas & FD_CLOEXEC) != 0 || fstat(outro, &estado) != 0 ||
-            estado.st_dev != dados.st_dev || estado.st_ino != dados.st_ino) {
+            marcas == -1 || (marcas & FD_CLOEXEC) != 0 ||
+            identifica(outro, dele) != Consulta::achado || !mesmo_arquivo(dele, dados)) {
             return;
         }
         close(outro);

@@ -17,9 +17,9 @@ no meio teria uma cópia do descritor, e a trava com ela).
   lockf        a trava de registro de lockf(3), que é do processo
   solto        flock_e_ofd, mas fecha o seu descritor logo depois de começá-las,
                sem esperar a entrada: a trava fica só nas cópias herdadas
-  morto        roda `flock ARQUIVO COMANDO` (N = 1) e, quando a execução diz que
-               espera, mata o flock(1) com SIGKILL; como subreaper, recolhe a
-               execução órfã
+  morto        roda `flock ARQUIVO COMANDO` (N = 1) e, quando a execução escreve
+               no erro padrão (o aviso de que espera, que o teste confere), mata o
+               flock(1) com SIGKILL; como subreaper, recolhe a execução órfã
 """
 import ctypes
 import fcntl
@@ -31,7 +31,6 @@ import sys
 import time
 
 PR_SET_CHILD_SUBREAPER = 36
-ESPERANDO = "Esperando outro programa liberar o funcionario.dat...\n"
 
 
 def avisa(pronto):
@@ -71,9 +70,8 @@ def morto(nome, pronto, saida, comando):
     avisa(pronto)
     fim = time.monotonic() + 10
     while time.monotonic() < fim:
-        with open(f"{saida}.1.erros") as erros:
-            if erros.read() == ESPERANDO:
-                break
+        if os.path.getsize(f"{saida}.1.erros") > 0:
+            break
         time.sleep(0.01)
     flock.send_signal(signal.SIGKILL)
     flock.wait()

@@ -26,7 +26,7 @@ agitado() {
     nice -n 19 "$AGITADO" "$1" "$execucao/funcionario.dat" 120 &
     local agitado_pid=$! i
     for ((i = 0; i < 30; i++)); do
-        roda "${padrao[@]}"
+        roda
         if [ "$status" -ne 0 ] || ! tem_texto "$saida" "$texto_completo"; then
             kill "$agitado_pid"
             reprova "a execução $i de 30 terminou com $status: $(tail -c 100 "$saida")"

@@ -15,7 +15,7 @@ precisa prlimit
 
 limitado() {
     limpa
-    roda_por_cano "${padrao[@]}" prlimit --fsize="$1"
+    roda_por_cano prlimit --fsize="$1"
     confere_falha "Erro ao gravar arquivo"
     [ "$(tamanho "$execucao/funcionario.dat")" -le "$1" ] || reprova "arquivo além do limite $1"
 }

@@ -86,7 +86,7 @@ abertura_ocupada() {
     monta_modelo ocupado "ocupado=funcionario.dat:1000"
     trap 'desmonta_uma "${montagens[-1]}"; { kill $(jobs -p) || true; } 2>/dev/null' EXIT
     poe_antigo
-    roda "${padrao[@]}"
+    roda
     confere_completa_depois_de_esperar
     local tentativas
     tentativas=$(grep -c '^abertura de funcionario.dat' "$trabalho/ocupado.log")

@@ -23,13 +23,13 @@ saida_que_falha() {
         [ -e /dev/full ] || pula "não há /dev/full"
         roda_com '>/dev/full' env "${antes[@]}"
         ;;
-    fechada) roda_sem_saida "${padrao[@]}" "${antes[@]}" ;;
+    fechada) roda_sem_saida "${antes[@]}" ;;
     cano_sem_leitor)
         precisa python3
         (cd "$execucao" && python3 -c 'import os, subprocess, sys
 leitura, escrita = os.pipe()
 os.close(leitura)
-sys.exit(subprocess.run(sys.argv[1:], stdout=escrita).returncode)' "${padrao[@]}" "${antes[@]}" \
+sys.exit(subprocess.run(sys.argv[1:], stdout=escrita).returncode)' "${antes[@]}" \
             "$programa" 2>"$erros")
         status=$?
         ;;
@@ -47,7 +47,7 @@ erro_antigo_na_saida() {
     limpa
     # O strace fora do limite, que cortaria também o rastro dele.
     roda "${sob_strace[@]}" -o "$trabalho/rastro" -e trace=write -e inject=write:error=EIO:when=1 \
-        "${padrao[@]}" prlimit --fsize=100 env LD_PRELOAD="$BIBLIOTECA_SEM_BUFFER"
+        prlimit --fsize=100 env LD_PRELOAD="$BIBLIOTECA_SEM_BUFFER"
     grep -q '^write(1, .*EIO.*INJECTED' "$trabalho/rastro" || reprova "a falha não caiu na saída: $(head -n 1 "$trabalho/rastro")"
     confere_status 1
     tem_texto "$saida" $'\nErro ao gravar arquivo\n' || reprova "saída: $(cat "$saida")"

@@ -47,7 +47,7 @@ sob_flock() {
     precisa flock
     limpa
     poe_antigo
-    roda "${padrao[@]}" flock funcionario.dat timeout 0.5
+    roda flock funcionario.dat timeout 0.5
     confere_status 124
     tem_texto "$erros" "$esperando" || reprova "erro padrão: $(cat "$erros")"
     [ ! -s "$saida" ] || reprova "escreveu na saída enquanto esperava"
@@ -65,7 +65,7 @@ sob_flock_de_quem_deu_lugar() {
     limpa
     poe_antigo
     # shellcheck disable=SC2016 # o "$@" é o do sh
-    roda "${padrao[@]}" sh -c 'exec 9<>funcionario.dat && flock 9 && exec "$@"' sh
+    roda sh -c 'exec 9<>funcionario.dat && flock 9 && exec "$@"' sh
     confere_completa
 }
 verifica "sob o flock do descritor 9, de quem deu lugar à execução" sob_flock_de_quem_deu_lugar

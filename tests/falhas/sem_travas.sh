@@ -66,7 +66,7 @@ sem_ofd() {
         return
     fi
     toma flock
-    padrao+=("${sem[@]}")
+    antes_do_programa+=("${sem[@]}")
     comeca_esperando
     solta
     termina_a_espera

@@ -60,7 +60,7 @@ dono_que_solta_sozinho() {
     limpa
     poe_antigo
     toma "$@"
-    roda "${padrao[@]}"
+    roda
     solta
     confere_completa_depois_de_esperar
 }
@@ -83,7 +83,7 @@ lease_de_novo() {
     limpa
     poe_antigo
     toma lease_de_novo
-    roda "${padrao[@]}"
+    roda
     [ ! -e "$trabalho/pronto.1.fim" ] || reprova "só entrou quando o dono desistiu do lease"
     solta
     confere_completa_depois_de_esperar
@@ -102,7 +102,7 @@ sob_flock() {
     poe_antigo
     local desfecho=$1
     shift
-    roda "${padrao[@]}" "$@"
+    roda "$@"
     if [ "$desfecho" = completa ]; then
         confere_completa
     else
@@ -123,7 +123,7 @@ partilhada_ao_lado() {
     limpa
     poe_antigo
     toma flock_partilhado
-    roda "${padrao[@]}" flock -s funcionario.dat timeout 0.5
+    roda flock -s funcionario.dat timeout 0.5
     confere_que_esperou_ate_parar
     solta
 }
@@ -136,10 +136,10 @@ partilhada_ao_lado() {
 # quem chamou, podem ainda esperar uma pela outra.
 sob_quem_chamou() {
     precisa python3
-    local forma=$1 n=$2 i antes=("${padrao[@]}")
+    local forma=$1 n=$2 i sem_ofd=()
     if [ -n "${3:-}" ]; then
         [ -n "${BIBLIOTECA_SEM_OFD:-}" ] || pula "sem a biblioteca que tira as travas OFD"
-        padrao+=(env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$BIBLIOTECA_SEM_OFD")
+        sem_ofd=(env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$BIBLIOTECA_SEM_OFD")
     fi
     [ "$forma" != morto ] || precisa flock
     limpa
@@ -147,10 +147,9 @@ sob_quem_chamou() {
     rm -f "$trabalho/solta" "$trabalho/pronto" "$trabalho"/execucao.*
     mkfifo "$trabalho/solta"
     python3 "$ajudantes/chamador.py" "$forma" "$execucao/funcionario.dat" "$trabalho/pronto" \
-        "$trabalho/execucao" "$n" "${padrao[@]}" "$programa" <"$trabalho/solta" &
+        "$trabalho/execucao" "$n" "${sem_ofd[@]}" "$programa" <"$trabalho/solta" &
     local chamador=$!
     exec 13>"$trabalho/solta"
-    padrao=("${antes[@]}")
     espera_texto "$trabalho/pronto" $'pronto\n' || reprova "quem chama não começou as execuções"
     if [ "$forma" != solto ] && [ "$forma" != morto ]; then
         for ((i = 1; i <= n; i++)); do
@@ -181,7 +180,7 @@ sob_quem_chamou() {
 criado_por_outro() {
     [ -n "${BIBLIOTECA_OUTRO_CRIA:-}" ] || pula "sem a biblioteca que cria o arquivo antes"
     limpa
-    roda "${padrao[@]}" env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$BIBLIOTECA_OUTRO_CRIA" \
+    roda env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$BIBLIOTECA_OUTRO_CRIA" \
         ${1:+OUTRO_CRIA_E_APAGA=1}
     confere_completa
 }

@@ -64,13 +64,12 @@ fim_do_caso() {
 # provocar (SIGPIPE, SIGXFSZ) na ação padrão, seja qual for a de quem roda os
 # testes: o programa não depende de quem o roda para ignorá-los. O caso roda
 # de novo assim, uma vez, e cada execução dele herda a ação padrão, sem um
-# env a mais em cada uma ($padrao fica vazio).
+# env a mais em cada uma.
 caso_de_falha() {
     [ "$(uname -s)" = Linux ] || pula "a injeção de falhas só roda no Linux"
     if [ -z "${CASO_NA_ACAO_PADRAO:-}" ]; then
         env --default-signal=PIPE true 2>/dev/null || pula "este env não tem --default-signal"
         CASO_NA_ACAO_PADRAO=1 exec env --default-signal=PIPE,XFSZ bash "$0" "$@"
     fi
-    padrao=()
     prepara "$1" "$2"
 }

@@ -336,18 +336,15 @@ precisa() {
     command -v "$1" >/dev/null || pula "não há $1"
 }
 
-padrao=(env "--default-signal=PIPE,XFSZ")
-
 esperando=$'Esperando outro programa liberar o funcionario.dat...\n'
 
-# Roda o programa em $execucao, com os sinais na ação padrão, por um shell
-# que faz os redirecionamentos $1, escritos como na linha de comando, dentro
+# Roda o programa em $execucao por um shell que faz os redirecionamentos $1, escritos como na linha de comando, dentro
 # dos de $saida e $erros; o resto dos argumentos vem antes do programa,
 # depois dos redirecionamentos (um LD_PRELOAD não chega ao shell).
 roda_com() {
     local redirecionamentos=$1
     shift
-    (cd "$execucao" && exec "${padrao[@]}" bash -c "exec \"\$@\" $redirecionamentos" roda_com \
+    (cd "$execucao" && exec bash -c "exec \"\$@\" $redirecionamentos" roda_com \
         "$@" "$programa") >"$saida" 2>"$erros"
     status=$?
 }

@@ -42,6 +42,8 @@ solta() {
     wait "${dono_pid[n]}" || reprova "o dono $n falhou"
 }
 dono_pid=()
+# O que comeca_esperando põe antes do programa (um env com um LD_PRELOAD).
+antes_do_programa=()
 
 # Começa a execução em segundo plano e espera que ela diga que espera, sem
 # ter mexido em funcionario.dat (o antigo de poe_antigo) nem escrito na
@@ -51,7 +53,7 @@ comeca_esperando() {
     # Sem o aviso da execução anterior, que espera_texto acharia cedo demais.
     rm -f "$saida" "$erros"
     (
-        cd "$execucao" && timeout 30 "${padrao[@]}" "$programa" >"$saida" 2>"$erros"
+        cd "$execucao" && timeout 30 "${antes_do_programa[@]}" "$programa" >"$saida" 2>"$erros"
         status=$?
         tempo_de_processador >"$trabalho/processador"
         exit "$status"
