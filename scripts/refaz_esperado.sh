@@ -45,30 +45,27 @@ fi
 rascunho=$(mktemp -d "$raiz/build/.refaz_esperado.XXXXXX")
 trap 'rm -rf "$rascunho"' EXIT
 trap 'nada "interrompida"' INT TERM HUP
-# Com build/padrao já configurada, só a compilação (que configura de novo
-# se um CMakeLists.txt mudou); senão, o comando que roda o programa.
-if [ -f build/padrao/CMakeCache.txt ]; then
-    cmake --build build/padrao --target executa campos >"$rascunho/compilacao" 2>&1 ||
-        cmake --build --preset executa >"$rascunho/compilacao" 2>&1
-else
-    cmake --workflow --preset executa >"$rascunho/compilacao" 2>&1
-fi || { cat "$rascunho/compilacao" >&2; nada "o programa não compilou"; }
+# O programa e tests/ajudantes/campos.cpp, que escreve a tabela dos campos
+# do módulo do registro: com build/padrao já configurada, só a compilação
+# (que configura de novo se um CMakeLists.txt mudou); senão, configurada
+# antes como o comando que roda o programa a configura.
+[ -f build/padrao/CMakeCache.txt ] || cmake --preset padrao >"$rascunho/compilacao" 2>&1 ||
+    { cat "$rascunho/compilacao" >&2; nada "a compilação não se configurou"; }
+cmake --build build/padrao --target executa campos >"$rascunho/compilacao" 2>&1 ||
+    { cat "$rascunho/compilacao" >&2; nada "o programa não compilou"; }
 programa=$raiz/build/padrao/funcionario
 # O Python de fato, que a configuração dos testes achou (não um shim que o
 # escolhe a cada chamada), ou o do PATH.
 python=build/padrao/tests/interpretes/python3
 [ -x "$python" ] || python=python3
 
-# As duas descrições do registro escritas à mão dizem os mesmos campos
-# (tests/ajudantes/campos.cpp escreve a tabela do módulo)? Se não, é uma
-# delas que está errada, não o que vem delas.
-if [ -x build/padrao/tests/campos ] || cmake --build build/padrao --target campos >"$rascunho/campos" 2>&1; then
-    "$python" tests/descricao.py formato/funcionario.ksy --confere build/padrao/tests/campos \
-        >"$rascunho/campos" 2>&1 || {
-        cat "$rascunho/campos" >&2
-        nada "src/funcionario.h (campos) e formato/funcionario.ksy dizem registros diferentes"
-    }
-fi
+# As duas descrições do registro escritas à mão dizem os mesmos campos? Se
+# não, é uma delas que está errada, não o que vem delas.
+"$python" tests/descricao.py formato/funcionario.ksy --confere build/padrao/tests/campos \
+    >"$rascunho/campos" 2>&1 || {
+    cat "$rascunho/campos" >&2
+    nada "src/funcionario.h (campos) e formato/funcionario.ksy dizem registros diferentes"
+}
 
 # A cópia da árvore, onde tudo se refaz.
 arvore=$rascunho/arvore
