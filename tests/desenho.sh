@@ -2,7 +2,9 @@
 # O diagrama do registro, formato/funcionario.svg, é o que
 # formato/funcionario.ksy dá: os mesmos textos, na mesma ordem (cada campo
 # com a posição, o tamanho, o tipo e o nome). As coordenadas não contam: elas
-# mudam com as fontes da máquina que desenha.
+# mudam com as fontes da máquina que desenha. E a chave que ele leva é a do
+# que o faria agora (scripts/desenha_formato.sh --chave), pela qual a
+# atualização sabe que não precisa redesenhá-lo.
 #
 # Uso: desenho.sh DIRETORIO_FORMATO
 set -u
@@ -20,4 +22,10 @@ if ! diff -u --label "formato/funcionario.svg" --label "o que formato/funcionari
         "scripts/desenha_formato.sh o refaz" >&2
     exit 1
 fi
+chave=$(bash "$formato/../scripts/desenha_formato.sh" --chave)
+grep -q -F "<!-- desenhado de: $chave -->" "$formato/funcionario.svg" || {
+    echo "FALHA: formato/funcionario.svg não leva a chave de agora ($chave);" \
+        "scripts/desenha_formato.sh o refaz" >&2
+    exit 1
+}
 echo "ok: formato/funcionario.svg é o diagrama de formato/funcionario.ksy ($(textos <"$formato/funcionario.svg" | wc -l) textos)"
