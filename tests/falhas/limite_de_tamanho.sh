@@ -22,7 +22,7 @@ limitado() {
 
 # Os limites, do tamanho de um registro (r), do arquivo depois dos cinco
 # primeiros (c) e do final (f).
-r=$tamanho_do_registro c=$(tamanho "$cinco") f=$tamanho_final
+r=$tamanho_do_registro c=$tamanho_dos_cinco f=$tamanho_final
 for limite in 0 $((r * 2 / 3)) $((r + 1)) $((r + 12)) $((3 * r + 36)) "$c" $((c + 1)) $((c + r / 3)) \
     $((c + r * 2 / 3)) $((f - 1)); do
     verifica "limite de $limite bytes" limitado "$limite"

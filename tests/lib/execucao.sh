@@ -43,51 +43,71 @@ tamanho() { stat -c %s "$1"; }
 # esperado velho: o resumo do ctest diz uma vez como refazê-lo.
 refaz="a execução difere dos esperados"
 
+# Poucos processos: prepara roda uma vez em cada caso e em cada parte de
+# falha.chamadas, e o que vem do texto esperado se conta no próprio shell.
 prepara() {
-    local origem=$1 esperado=$2
+    local origem=$1 esperado=$2 tamanhos
     trabalho=$(mktemp -d)
     # O que ficou em segundo plano (um dono de trava, um lado de um FIFO)
     # não sobrevive a um teste que falhou.
     trap '{ kill $(jobs -p) || true; } 2>/dev/null; rm -rf "$trabalho"' EXIT
-    chmod 755 "$trabalho"
     programa=$trabalho/funcionario
-    cp "$origem" "$programa"
-    chmod 755 "$programa"
     execucao=$trabalho/execucao
+    cp "$origem" "$programa"
     mkdir "$execucao"
+    chmod 755 "$trabalho" "$programa"
     saida=$trabalho/saida
     erros=$trabalho/erros
     saida_completa=$esperado/saida.txt
     dados_finais=$esperado/funcionario.dat
-    # O tamanho de um registro: o do arquivo final pelos registros da última
-    # listagem. Os estados pelos quais o arquivo passa: os cinco primeiros
-    # registros; depois, os acrescentados no fim (sem_troca); o final, com o
-    # quarto trocado.
     cinco=$esperado/cinco_registros.dat
-    registros_finais=$(awk '/Lendo funcionários do arquivo\.\.\./ { n = 0 }
-                            /^Funcionario de código / { n++ } END { print n }' "$saida_completa")
-    tamanho_final=$(tamanho "$dados_finais")
+    texto_completo=
+    le_texto texto_completo "$saida_completa" || reprova "$saida_completa tem um byte zero"
+    # O tamanho de um registro: o do arquivo final pelos registros da última
+    # listagem.
+    local ultima=${texto_completo##*"Lendo funcionários do arquivo..."}
+    registros_finais=0
+    while [[ $ultima == *$'\nFuncionario de código '* ]]; do
+        ultima=${ultima#*$'\nFuncionario de código '}
+        registros_finais=$((registros_finais + 1))
+    done
+    tamanhos=$(stat -c %s "$dados_finais" "$cinco")
+    tamanho_final=${tamanhos%$'\n'*}
+    tamanho_dos_cinco=${tamanhos#*$'\n'}
     ((registros_finais > 0 && tamanho_final % registros_finais == 0)) ||
         reprova "$esperado: $tamanho_final bytes em funcionario.dat não são os $registros_finais registros da última listagem de saida.txt; $refaz"
     tamanho_do_registro=$((tamanho_final / registros_finais))
+    # Os estados pelos quais o arquivo passa: os cinco primeiros registros;
+    # depois, os acrescentados no fim (sem_troca, feito na primeira vez que
+    # se precisa dele); o final, com o quarto trocado.
     sem_troca=$trabalho/sem_troca.dat
-    { cat "$cinco" && tail -c +$(($(tamanho "$cinco") + 1)) "$dados_finais"; } >"$sem_troca"
-    paradas=" $(paradas_em "$saida_completa" | tr '\n' ' ')"
-    texto_completo=
-    le_texto texto_completo "$saida_completa" || reprova "$saida_completa tem um byte zero"
+    paradas=" $(paradas_em "$texto_completo") "
 }
 
 # Onde a execução normal pode parar antes de uma falha no meio dela, em
-# bytes da saída $1, uma por linha: depois do primeiro título, de cada
-# título seguinte (com as duas quebras de linha dele), de cada registro
-# mostrado (a fileira de asteriscos que o fecha) e no fim.
+# bytes do texto $1 (com LC_ALL=C, ${#texto} conta bytes), separadas por
+# espaços: depois do primeiro título, de cada título seguinte (com as duas
+# quebras de linha dele), de cada registro mostrado (a fileira de 46
+# asteriscos que o fecha, depois da linha do salário) e no fim.
 paradas_em() {
+    local resto=$1 antes numero lidos=0 quebras=0 titulo=arquivo... salario='Salário: '
     # Os títulos terminam em "arquivo...": o primeiro sem quebra de linha.
-    grep -abo 'arquivo\.\.\.' "$1" | cut -d: -f1 |
-        awk 'NR == 1 { print $1 + 10; next } { print $1 + 12 }'
-    grep -abo 'Salário: [0-9.]*' "$1" |
-        while IFS=: read -r inicio texto; do echo $((inicio + ${#texto} + 1 + 46)); done
-    tamanho "$1"
+    while [[ $resto == *"$titulo"* ]]; do
+        antes=${resto%%"$titulo"*}
+        resto=${resto#*"$titulo"}
+        lidos=$((lidos + ${#antes} + ${#titulo}))
+        printf '%s ' $((lidos + quebras))
+        quebras=2
+    done
+    resto=$1 lidos=0
+    while [[ $resto == *"$salario"* ]]; do
+        antes=${resto%%"$salario"*}
+        resto=${resto#*"$salario"}
+        numero=${resto%%[!0-9.]*}
+        lidos=$((lidos + ${#antes} + ${#salario}))
+        printf '%s ' $((lidos + ${#numero} + 1 + 46))
+    done
+    printf '%s' "${#1}"
 }
 
 # O strace, com o que precisa quem roda debaixo dele: o LeakSanitizer de uma
@@ -211,6 +231,8 @@ confere_dados_parciais() {
     total=$(tamanho "$dados")
     ((total % tamanho_do_registro == 0)) || reprova "funcionario.dat termina num pedaço de registro ($total bytes)"
     ((total <= tamanho_final)) || reprova "funcionario.dat maior que o da execução normal ($total bytes)"
+    [ -e "$sem_troca" ] ||
+        { cat "$cinco" && tail -c +$((tamanho_dos_cinco + 1)) "$dados_finais"; } >"$sem_troca"
     # O comum: um começo de um dos dois estados.
     cmp -s -n "$total" "$dados" "$sem_troca" && return
     cmp -s -n "$total" "$dados" "$dados_finais" && return
