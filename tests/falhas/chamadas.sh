@@ -44,21 +44,23 @@ declare -A mensagem_do_papel=(
     [gravacao]="Erro ao gravar arquivo"
     [saida]="Erro ao escrever na saída padrão"
 )
-# O papel da linha $1 do rastro, número $2: $3 é o descritor do arquivo de
-# dados e $4, o número da linha em que a abertura termina.
+# O papel da linha $1 do rastro, número $2, em $papel_da_linha: $3 é o
+# descritor do arquivo de dados e $4, o número da linha em que a abertura
+# termina.
 papel() {
     local linha=$1 numero=$2 dados=$3 fim=$4
+    papel_da_linha=
     if ((numero <= fim)); then
         case $linha in
         openat\(* | fcntl\(* | fcntl64\(* | flock\(* | ftruncate\(* | ftruncate64\(* | newfstatat\(* | \
-            fstat\(* | fstat64\(* | statx\(* | fstatat64\(*) echo abertura ;;
+            fstat\(* | fstat64\(* | statx\(* | fstatat64\(*) papel_da_linha=abertura ;;
         esac
         return
     fi
     case $linha in
-    "read($dados,"*) echo leitura ;;
-    "write($dados,"* | "lseek($dados,"* | "_llseek($dados,"* | "fsync($dados)"* | "close($dados)"*) echo gravacao ;;
-    "write(1,"* | "close(1)"*) echo saida ;;
+    "read($dados,"*) papel_da_linha=leitura ;;
+    "write($dados,"* | "lseek($dados,"* | "_llseek($dados,"* | "fsync($dados)"* | "close($dados)"*) papel_da_linha=gravacao ;;
+    "write(1,"* | "close(1)"*) papel_da_linha=saida ;;
     esac
 }
 
@@ -143,48 +145,68 @@ for buffer in com sem; do
     roda "${sob_strace[@]}" -o "$trabalho/rastro" "${opcoes[@]}"
     caso="rastro da execução normal, $buffer buffer"
     confere_completa
-    # A primeira chamada do próprio programa: ignorar SIGPIPE.
-    inicio=$(grep -n -m 1 '^rt_sigaction(SIGPIPE, {sa_handler=SIG_IGN' "$trabalho/rastro" | cut -d: -f1)
+    # O rastro, lido no próprio shell: com o nome de cada chamada, a
+    # primeira do próprio programa (ignorar SIGPIPE), o descritor do arquivo
+    # de dados, aberto para ler e gravar, e a linha em que ele é esvaziado,
+    # o fim da abertura.
+    mapfile -t rastro <"$trabalho/rastro"
+    inicio='' dados='' fim='' aberturas=0
+    chamadas_do_rastro=()
+    for ((i = 0; i < ${#rastro[@]}; i++)); do
+        linha=${rastro[i]}
+        [[ $linha =~ ^([a-z_0-9]+)\( ]] || { chamadas_do_rastro+=(""); continue; }
+        chamadas_do_rastro+=("${BASH_REMATCH[1]}")
+        [ -n "$inicio" ] || [[ $linha != 'rt_sigaction(SIGPIPE, {sa_handler=SIG_IGN'* ]] || inicio=$((i + 1))
+        if [ -z "$dados" ] && [[ $linha =~ ^openat\(.*O_RDWR.*\ =\ ([0-9]+)$ ]]; then
+            dados=${BASH_REMATCH[1]}
+        fi
+        [ -n "$fim" ] || [ -z "$dados" ] || [[ ! $linha =~ ^ftruncate(64)?\($dados,\ 0\) ]] || fim=$((i + 1))
+        # Cada abertura do nome, e do que se olhou por ele, fecha no exec:
+        # o que não fecha é, para a execução, uma cópia herdada de quem a
+        # chamou.
+        if [[ $linha =~ ^openat\(.*\"(funcionario\.dat|/proc/self/fd/[0-9]+)\" ]]; then
+            aberturas=$((aberturas + 1))
+            [[ $linha == *O_CLOEXEC* ]] || reprova "uma abertura do nome sem O_CLOEXEC: $linha"
+        fi
+    done
     [ -n "$inicio" ] || reprova "o rastro não mostra onde o programa começa"
-    # O descritor do arquivo de dados, aberto para ler e gravar, e a linha em
-    # que ele é esvaziado, o fim da abertura.
-    dados=$(sed -n 's/^openat(.*O_RDWR.* = \([0-9]*\)$/\1/p' "$trabalho/rastro" | head -n 1)
-    fim=$(grep -n -m 1 -E "^ftruncate(64)?\($dados, 0\)" "$trabalho/rastro" | cut -d: -f1)
     [ -n "$dados" ] && [ -n "$fim" ] || reprova "o rastro não mostra a abertura do arquivo de dados"
-    # Cada abertura do nome, e do que se olhou por ele, fecha no exec: o que
-    # não fecha é, para a execução, uma cópia herdada de quem a chamou.
-    aberturas=$(grep -E '^openat\(.*"(funcionario\.dat|/proc/self/fd/[0-9]+)"' "$trabalho/rastro")
-    [ -n "$aberturas" ] || reprova "o rastro não mostra as aberturas do nome"
-    ! grep -v O_CLOEXEC <<<"$aberturas" || reprova "uma abertura do nome sem O_CLOEXEC"
-    nomes() { sed -n 's/^\([a-z_0-9]*\)(.*/\1/p'; }
-    # Nome e número de ocorrências de cada chamada do rastro.
-    while read -r ocorrencias chamada; do
+    [ "$aberturas" -gt 0 ] || reprova "o rastro não mostra as aberturas do nome"
+    # De cada chamada: quantas vezes ocorre, quantas antes do programa, e o
+    # papel de cada ocorrência, pela sua linha no rastro.
+    declare -A ocorrencias=() antes=() papeis=()
+    for ((i = 0; i < ${#rastro[@]}; i++)); do
+        chamada=${chamadas_do_rastro[i]}
+        [ -n "$chamada" ] || continue
+        n=$((${ocorrencias[$chamada]:-0} + 1))
+        ocorrencias[$chamada]=$n
+        ((i + 1 >= inicio)) || antes[$chamada]=$n
+        papel "${rastro[i]}" $((i + 1)) "$dados" "$fim"
+        papeis[$chamada:$n]=$papel_da_linha
+    done
+    for chamada in $(printf '%s\n' "${!ocorrencias[@]}" | sort); do
         [ "${fora/ $chamada /}" = "$fora" ] || continue
-        antes=$(head -n "$((inicio - 1))" "$trabalho/rastro" | nomes | grep -cx "$chamada")
         # Os erros a mais com buffer; sem buffer, as mesmas escritas em mais
         # pedaços, só EIO.
         erros_da_chamada=EIO
         for linha in "${erros_a_mais[@]}"; do
             [ "$buffer" = sem ] || [ "${linha%%:*}" != "$chamada" ] || erros_da_chamada+=" ${linha#*:}"
         done
-        ((ocorrencias > antes)) || continue
+        antes_do_programa=${antes[$chamada]:-0}
+        ((ocorrencias[$chamada] > antes_do_programa)) || continue
         # Sem buffer, a saída padrão muda só as escritas e os fechamentos: as
         # outras chamadas falham nos mesmos pontos, com os mesmos bytes já na
         # saída, que com buffer.
         [ "$buffer" = com ] || [ "$chamada" = write ] || [ "$chamada" = close ] || continue
-        # O papel de cada ocorrência, pela sua linha no rastro.
-        papeis=()
-        while IFS=: read -r numero linha; do
-            papeis+=("$(papel "$linha" "$numero" "$dados" "$fim")")
-        done < <(grep -n -E "^$chamada\(" "$trabalho/rastro")
         for erro in $erros_da_chamada; do
-            for ((n = antes + 1; n <= ocorrencias; n++)); do
-                p=${papeis[n - 1]}
-                pedidas+=("$chamada:$erro:$n:$buffer:$p")
+            for ((n = antes_do_programa + 1; n <= ocorrencias[$chamada]; n++)); do
+                pedidas+=("$chamada:$erro:$n:$buffer:${papeis[$chamada:$n]}")
             done
         done
-        echo "$chamada, $buffer buffer: $((ocorrencias - antes)) do programa, depois de $antes ($erros_da_chamada)"
-    done < <(nomes <"$trabalho/rastro" | sort | uniq -c)
+        echo "$chamada, $buffer buffer: $((ocorrencias[$chamada] - antes_do_programa)) do programa," \
+            "depois de $antes_do_programa ($erros_da_chamada)"
+    done
+    unset ocorrencias antes papeis
 done
 # O que vem depois não é mais sobre um rastro: as mensagens sem título.
 caso=
