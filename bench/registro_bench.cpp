@@ -27,11 +27,12 @@
 #include <vector>
 
 #include "funcionario.h"
+#include "monta_registro.h"
 
 namespace {
 
 std::unique_ptr<Funcionario> exemplo() {
-    return funcionario(3, "Mônica", "222.222.222-22", "02/02/1980", 1000.0);
+    return monta_registro(3, 1000.0, {"Mônica", "222.222.222-22", "02/02/1980"});
 }
 
 // Um arquivo de dados com o número de registros dado, criado uma vez e

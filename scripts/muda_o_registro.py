@@ -14,6 +14,7 @@ Uso: muda_o_registro.py MUDANÇA RAIZ
   cargo              um campo novo, cargo, de 30 bytes, depois da data
   cpf_20             o CPF com 20 bytes em vez de 15
   salario_f4         o salário em IEEE 754 binary32 em vez de binary64
+  sem_data           sem o campo data_nascimento
   setimo             um sétimo funcionário, acrescentado depois do sexto
 """
 import re
@@ -117,6 +118,41 @@ def salario_f4():
         troca("tests/funcionario_test.cpp", antes, depois)
 
 
+def sem_data():
+    troca("src/funcionario.h", "    char data_nascimento[11];\n", "")
+    troca("src/funcionario.h", "inline constexpr Campo data_nascimento =\n"
+          '    campo_de<decltype(Funcionario::data_nascimento)>("data_nascimento", cpf.fim());\n', "")
+    troca("src/funcionario.h", 'campo_de<decltype(Funcionario::salario)>("salario", data_nascimento.fim());',
+          'campo_de<decltype(Funcionario::salario)>("salario", cpf.fim());')
+    troca("src/funcionario.h", " campo::data_nascimento,", "")
+    troca("src/funcionario.h", "const char* cpf, const char* data_nascimento,", "const char* cpf,")
+    troca("src/funcionario.cpp", "const char* cpf, const char* data_nascimento,", "const char* cpf,")
+    for linha in ["    copia_texto(registro->data_nascimento, data_nascimento);\n",
+                  "    codifica_campo(registro.data_nascimento, &imagem[campo::data_nascimento.inicio]);\n",
+                  "    decodifica_campo(&imagem[campo::data_nascimento.inicio], registro.data_nascimento);\n",
+                  '    poe_texto("\\nData de Nascimento: ");\n'
+                  "    poe(registro.data_nascimento, comprimento(registro.data_nascimento));\n"]:
+        troca("src/funcionario.cpp", linha, "")
+    troca("formato/funcionario.ksy", "      - id: data_nascimento\n        type: texto\n        size: 11\n"
+          "        doc: como `nome` (dd/mm/aaaa enche o campo com o terminador)\n", "")
+    troca("formato/lista.py", ' ("nascimento", "11s"),', "")
+    # Os bytes e os blocos conhecidos do teste do módulo, sem a data.
+    troca("tests/funcionario_test.cpp", '    texto("01/01/1980", 11),\n', "")
+    troca("tests/funcionario_test.cpp", '"000.000.000-00", "01/01/1980", 3000.0', '"000.000.000-00", 3000.0', vezes=2)
+    troca("tests/funcionario_test.cpp", '\n                                    "\\nData de Nascimento: 01/01/1980"', "")
+    troca("tests/funcionario_test.cpp", "Data de Nascimento: \\n", "", vezes=4)
+    troca("tests/funcionario_test.cpp", '.find("1980\\nSalário', '.find("000.000.000-00\\nSalário')
+    # Os dados da execução, sem a data de cada um.
+    troca("src/main.cpp", "    const char* data_nascimento;\n", "")
+    main = raiz / "src/main.cpp"
+    texto = main.read_text(encoding="utf-8")
+    texto, datas = re.subn(r'(, "[0-9.-]{14}"), "\d\d/\d\d/\d{4}"', r"\1", texto)
+    if datas != 7:
+        sys.exit(f"src/main.cpp: {datas} datas, em vez de 7")
+    main.write_text(texto, encoding="utf-8")
+    troca("src/main.cpp", "valores.cpf, valores.data_nascimento,", "valores.cpf,")
+
+
 def setimo():
     troca("src/main.cpp", "constexpr Valores substituto =",
           'constexpr Valores outro_adicional = {8, "Joana", "888.888.888-88", "08/08/1985", 3200.0};\n'
@@ -135,5 +171,5 @@ def setimo():
 
 {"nome_60": nome_60, "nome_60_sem_leitor": lambda: nome_60(com_leitor=False),
  "nome_60_sem_ksy": lambda: nome_60(com_ksy=False),
- "cargo": cargo, "cpf_20": cpf_20, "salario_f4": salario_f4, "setimo": setimo}[mudanca]()
+ "cargo": cargo, "cpf_20": cpf_20, "salario_f4": salario_f4, "sem_data": sem_data, "setimo": setimo}[mudanca]()
 print(f"{mudanca}: aplicada em {raiz}")

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "monta_registro.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #ifdef _WIN32
@@ -115,6 +117,14 @@ Bytes bytes_do(const Bytes& imagem, const Campo& campo) {
                  imagem.begin() + static_cast<long>(campo.fim()));
 }
 
+// Os campos de texto, na ordem do registro: a dos textos de monta_registro.
+std::vector<Campo> campos_de_texto() {
+    std::vector<Campo> textos;
+    std::copy_if(std::begin(campos), std::end(campos), std::back_inserter(textos),
+                 [](const Campo& campo) { return campo.tipo == Tipo::texto; });
+    return textos;
+}
+
 std::string em_hexa(const Bytes& bytes) {
     std::ostringstream hexa;
     for (const unsigned char byte : bytes) {
@@ -217,7 +227,7 @@ TEST(Formato, CodigoComOMenosSignificativoPrimeiro) {
         {std::numeric_limits<std::int32_t>::max(), {0xFF, 0xFF, 0xFF, 0x7F}},
     };
     for (const auto& caso : casos) {
-        const Bytes bytes = imagem(*funcionario(caso.codigo, "", "", "", 0.0));
+        const Bytes bytes = imagem(*monta_registro(caso.codigo));
         EXPECT_EQ(bytes_do(bytes, campo::codigo), caso.bytes) << caso.codigo;
     }
 }
@@ -233,28 +243,30 @@ TEST(Formato, SalarioEmBinary64ComOMenosSignificativoPrimeiro) {
         {0.1, {0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0xB9, 0x3F}},
     };
     for (const auto& caso : casos) {
-        const Bytes bytes = imagem(*funcionario(1, "", "", "", static_cast<Salario>(caso.salario)));
+        const Bytes bytes = imagem(*monta_registro(1, static_cast<Salario>(caso.salario)));
         EXPECT_EQ(bytes_do(bytes, campo::salario), caso.bytes) << caso.salario;
     }
 }
 
 TEST(Formato, TextosQueEnchemOCampoDeixamSoOTerminador) {
-    // Um nome UTF-8 ("çã" ocupam dois bytes cada), o CPF e a data com um
-    // byte a menos que o campo: cada texto e o seu terminador enchem o campo.
-    std::string nome = "Conceição ";
-    nome += std::string(campo::nome.largura - 1 - nome.size(), 'x');
-    const std::string cpf(campo::cpf.largura - 1, '1');
-    const std::string data(campo::data_nascimento.largura - 1, '9');
-    const Bytes bytes = imagem(*funcionario(2, nome.c_str(), cpf.c_str(), data.c_str(), 0.0));
-    EXPECT_EQ(bytes_do(bytes, campo::nome), texto(nome.c_str(), campo::nome.largura));
-    EXPECT_EQ(bytes_do(bytes, campo::cpf), texto(cpf.c_str(), campo::cpf.largura));
-    EXPECT_EQ(bytes_do(bytes, campo::data_nascimento),
-              texto(data.c_str(), campo::data_nascimento.largura));
+    // Cada texto com um byte a menos que o campo, o nome em UTF-8 ("çã"
+    // ocupam dois bytes cada): o texto e o seu terminador enchem o campo.
+    const std::vector<Campo> de_texto = campos_de_texto();
+    std::vector<std::string> textos;
+    for (const Campo& campo : de_texto) {
+        const std::string comeco = campo.inicio == campo::nome.inicio ? "Conceição " : "";
+        textos.push_back(comeco + std::string(campo.largura - 1 - comeco.size(), '1'));
+    }
+    const Bytes bytes = imagem(*monta_registro(2, 0, textos));
+    for (std::size_t i = 0; i < textos.size(); ++i) {
+        const Campo& campo = de_texto[i];
+        EXPECT_EQ(bytes_do(bytes, campo), texto(textos[i].c_str(), campo.largura)) << campo.nome;
+    }
 }
 
 TEST(Formato, TextoLongoDemaisNaoInvadeOCampoSeguinte) {
     const std::string longo(campo::nome.largura + 10, 'x');
-    const auto registro = funcionario(1, longo.c_str(), "000.000.000-00", "01/01/1980", 1.0);
+    const auto registro = monta_registro(1, 1.0, {longo, "000.000.000-00"});
     EXPECT_EQ(std::string(registro->nome), std::string(campo::nome.largura - 1, 'x'));
     EXPECT_STREQ(registro->cpf, "000.000.000-00");
 }
@@ -379,16 +391,22 @@ TEST(Formato, TextoLongoDemaisCortadoNumCaractereInteiro) {
     }
     casos.insert(casos.end(), da_tabela.begin(), da_tabela.end());
     for (const Caso& caso : casos) {
-        const auto registro = funcionario(1, caso.texto.c_str(), "", "", 0.0);
+        const auto registro = monta_registro(1, 0, {caso.texto});
         EXPECT_EQ(std::string(registro->nome), caso.guardado) << caso.texto;
         EXPECT_EQ(imagem(*registro)[campo::nome.fim() - 1], 0) << caso.texto;
     }
-    // O CPF e a data têm o mesmo corte: um "é" cujo segundo byte não cabe.
-    const std::string cpf(campo::cpf.largura - 2, '1');
-    const std::string data(campo::data_nascimento.largura - 2, '9');
-    const auto registro = funcionario(1, "", (cpf + "é").c_str(), (data + "é").c_str(), 0.0);
-    EXPECT_EQ(registro->cpf, cpf);
-    EXPECT_EQ(registro->data_nascimento, data);
+    // Todo campo de texto tem o mesmo corte: um "é" cujo segundo byte não
+    // cabe.
+    const std::vector<Campo> de_texto = campos_de_texto();
+    std::vector<std::string> textos;
+    for (const Campo& campo : de_texto) {
+        textos.push_back(std::string(campo.largura - 2, '1') + "é");
+    }
+    const Bytes bytes = imagem(*monta_registro(1, 0, textos));
+    for (const Campo& campo : de_texto) {
+        const std::string cabe(campo.largura - 2, '1');
+        EXPECT_EQ(bytes_do(bytes, campo), texto(cabe.c_str(), campo.largura)) << campo.nome;
+    }
 }
 
 TEST(Leitura, DevolveCadaCampoComoFoiGravado) {
@@ -406,19 +424,26 @@ TEST(Leitura, DevolveCadaCampoComoFoiGravado) {
         {0, "x", std::numeric_limits<Salario>::infinity()},
         {8, "y", nan_com_carga()},
     };
+    // Os outros campos de texto cheios, cada um com a sua letra: um campo
+    // que a leitura esquece não volta igual.
+    std::vector<std::string> outros;
+    for (const Campo& campo : campos_de_texto()) {
+        outros.push_back(std::string(campo.largura - 1, static_cast<char>('a' + outros.size())));
+    }
     for (const auto& caso : casos) {
+        std::vector<std::string> textos = outros;
+        textos.front() = caso.nome;
+        const auto gravado = monta_registro(caso.codigo, caso.salario, textos);
         Arquivo arquivo;
-        salva(*funcionario(caso.codigo, caso.nome, "123.456.789-09", "31/12/1999", caso.salario),
-              arquivo.fluxo);
+        salva(*gravado, arquivo.fluxo);
         std::rewind(arquivo.fluxo);
         const auto lido = le(arquivo.fluxo);
         ASSERT_NE(lido, nullptr) << caso.nome;
         EXPECT_EQ(lido->codigo, caso.codigo);
         EXPECT_STREQ(lido->nome, caso.nome);
-        EXPECT_STREQ(lido->cpf, "123.456.789-09");
-        EXPECT_STREQ(lido->data_nascimento, "31/12/1999");
         EXPECT_EQ(bits(lido->salario), bits(caso.salario)) << caso.nome;
         EXPECT_EQ(std::ftell(arquivo.fluxo), tamanho());
+        EXPECT_TRUE(mesmos_bytes(imagem(*lido), imagem(*gravado))) << caso.nome;
     }
 }
 
@@ -437,7 +462,7 @@ TEST(Leitura, RestoMenorQueUmRegistroNaoEhRegistro) {
 TEST(Leitura, PosicaoDiretaPorMultiploDoTamanho) {
     Arquivo arquivo;
     for (std::int32_t codigo = 0; codigo < 4; ++codigo) {
-        salva(*funcionario(codigo, "", "", "", 0.0), arquivo.fluxo);
+        salva(*monta_registro(codigo), arquivo.fluxo);
     }
     for (std::int32_t codigo : {2, 0, 3, 1}) {
         arquivo.vai_para(static_cast<long>(codigo) * tamanho());
@@ -449,13 +474,13 @@ TEST(Leitura, PosicaoDiretaPorMultiploDoTamanho) {
 
 TEST(Gravacao, NoFimCresceUmRegistroNoMeioSubstituiNoLugar) {
     Arquivo arquivo;
-    const Bytes primeiro = imagem(*funcionario(1, "A", "", "", 1.0));
-    const Bytes segundo = imagem(*funcionario(2, "B", "", "", 2.0));
-    const Bytes terceiro = imagem(*funcionario(3, "C", "", "", 3.0));
+    const Bytes primeiro = imagem(*monta_registro(1, 1.0, {"A"}));
+    const Bytes segundo = imagem(*monta_registro(2, 2.0, {"B"}));
+    const Bytes terceiro = imagem(*monta_registro(3, 3.0, {"C"}));
     arquivo.acrescenta(junta({primeiro, segundo}));
 
     arquivo.vai_para(2L * tamanho());
-    salva(*funcionario(3, "C", "", "", 3.0), arquivo.fluxo);
+    salva(*monta_registro(3, 3.0, {"C"}), arquivo.fluxo);
     EXPECT_TRUE(mesmos_bytes(arquivo.conteudo(), junta({primeiro, segundo, terceiro})));
 
     arquivo.vai_para(1L * tamanho());
@@ -506,9 +531,8 @@ TEST(Impressao, CodigoNegativoNomeVazioESalarios) {
         {1, -0.5, "código 1\nNome: \nCPF: \nData de Nascimento: \nSalário: -0.50\n"},
     };
     for (const auto& caso : casos) {
-        EXPECT_EQ(
-            impresso(*funcionario(caso.codigo, "", "", "", static_cast<Salario>(caso.salario))),
-            asteriscos + "\nFuncionario de " + caso.esperado + asteriscos);
+        EXPECT_EQ(impresso(*monta_registro(caso.codigo, static_cast<Salario>(caso.salario))),
+                  asteriscos + "\nFuncionario de " + caso.esperado + asteriscos);
     }
 }
 
@@ -544,7 +568,7 @@ TEST(Impressao, SalarioFinitoComoPrintf) {
         std::string esperado(static_cast<std::size_t>(bytes) + 1, '\0');
         std::snprintf(esperado.data(), esperado.size(), "%4.2f", static_cast<double>(salario));
         esperado.pop_back();
-        const std::string bloco = impresso(*funcionario(1, "", "", "", salario));
+        const std::string bloco = impresso(*monta_registro(1, salario));
         EXPECT_NE(bloco.find("\nSalário: " + esperado + "\n*"), std::string::npos)
             << esperado << " em " << bloco;
     }
@@ -565,29 +589,29 @@ TEST(Impressao, SalarioNaoFinitoIgualEmTodaParte) {
         {de_bits(0xFFFFFFFFFFFFFFFF), "-nan"},
     };
     for (const auto& caso : casos) {
-        const std::string bloco =
-            impresso(*funcionario(1, "", "", "", static_cast<Salario>(caso.salario)));
+        const std::string bloco = impresso(*monta_registro(1, static_cast<Salario>(caso.salario)));
         EXPECT_NE(bloco.find(std::string("\nSalário: ") + caso.esperado + "\n*"), std::string::npos)
             << caso.esperado << " em " << bloco;
     }
 }
 
 TEST(Impressao, CampoSemByteZeroMostraSoALarguraDoCampo) {
-    // O registro de Lia, com cada campo de texto cheio até o último byte.
-    Bytes bytes = imagem_lia;
-    const auto enche = [&bytes](const Campo& campo, char letra) {
-        std::fill_n(bytes.begin() + static_cast<long>(campo.inicio), campo.largura, letra);
-        return std::string(campo.largura, letra);
-    };
-    const std::string nome = enche(campo::nome, 'N');
-    const std::string cpf = enche(campo::cpf, 'C');
-    const std::string data = enche(campo::data_nascimento, 'D');
-    Arquivo arquivo;
-    arquivo.acrescenta(bytes);
-    std::rewind(arquivo.fluxo);
-    const auto lido = le(arquivo.fluxo);
-    ASSERT_NE(lido, nullptr);
-    EXPECT_EQ(impresso(*lido), asteriscos + "\nFuncionario de código 1\nNome: " + nome +
-                                   "\nCPF: " + cpf + "\nData de Nascimento: " + data +
-                                   "\nSalário: 3000.00\n" + asteriscos);
+    // O registro de Lia com um campo de texto cheio até o último byte, sem
+    // byte zero: o bloco é o dela, com o campo inteiro no lugar do texto.
+    const std::string de_lia = impresso(*lia());
+    for (const Campo& campo : campos_de_texto()) {
+        Bytes bytes = imagem_lia;
+        const std::string texto_de_lia(reinterpret_cast<const char*>(&bytes[campo.inicio]));
+        std::fill_n(bytes.begin() + static_cast<long>(campo.inicio), campo.largura, 'Z');
+        Arquivo arquivo;
+        arquivo.acrescenta(bytes);
+        std::rewind(arquivo.fluxo);
+        const auto lido = le(arquivo.fluxo);
+        ASSERT_NE(lido, nullptr);
+        std::string esperado = de_lia;
+        const auto onde = esperado.find(": " + texto_de_lia + "\n");
+        ASSERT_NE(onde, std::string::npos) << campo.nome;
+        esperado.replace(onde + 2, texto_de_lia.size(), std::string(campo.largura, 'Z'));
+        EXPECT_EQ(impresso(*lido), esperado) << campo.nome;
+    }
 }
