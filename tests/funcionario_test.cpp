@@ -125,6 +125,16 @@ std::vector<Campo> campos_de_texto() {
     return textos;
 }
 
+// Um texto para cada campo de texto, na mesma ordem: o que texto_de faz do
+// campo.
+template <typename Funcao>
+std::vector<std::string> textos_dos_campos(Funcao texto_de) {
+    const std::vector<Campo> de_texto = campos_de_texto();
+    std::vector<std::string> textos(de_texto.size());
+    std::transform(de_texto.begin(), de_texto.end(), textos.begin(), texto_de);
+    return textos;
+}
+
 std::string em_hexa(const Bytes& bytes) {
     std::ostringstream hexa;
     for (const unsigned char byte : bytes) {
@@ -251,13 +261,12 @@ TEST(Formato, SalarioEmBinary64ComOMenosSignificativoPrimeiro) {
 TEST(Formato, TextosQueEnchemOCampoDeixamSoOTerminador) {
     // Cada texto com um byte a menos que o campo, o nome em UTF-8 ("çã"
     // ocupam dois bytes cada): o texto e o seu terminador enchem o campo.
-    const std::vector<Campo> de_texto = campos_de_texto();
-    std::vector<std::string> textos;
-    for (const Campo& campo : de_texto) {
+    const std::vector<std::string> textos = textos_dos_campos([](const Campo& campo) {
         const std::string comeco = campo.inicio == campo::nome.inicio ? "Conceição " : "";
-        textos.push_back(comeco + std::string(campo.largura - 1 - comeco.size(), '1'));
-    }
+        return comeco + std::string(campo.largura - 1 - comeco.size(), '1');
+    });
     const Bytes bytes = imagem(*monta_registro(2, 0, textos));
+    const std::vector<Campo> de_texto = campos_de_texto();
     for (std::size_t i = 0; i < textos.size(); ++i) {
         const Campo& campo = de_texto[i];
         EXPECT_EQ(bytes_do(bytes, campo), texto(textos[i].c_str(), campo.largura)) << campo.nome;
@@ -397,13 +406,10 @@ TEST(Formato, TextoLongoDemaisCortadoNumCaractereInteiro) {
     }
     // Todo campo de texto tem o mesmo corte: um "é" cujo segundo byte não
     // cabe.
-    const std::vector<Campo> de_texto = campos_de_texto();
-    std::vector<std::string> textos;
-    for (const Campo& campo : de_texto) {
-        textos.push_back(std::string(campo.largura - 2, '1') + "é");
-    }
-    const Bytes bytes = imagem(*monta_registro(1, 0, textos));
-    for (const Campo& campo : de_texto) {
+    const std::vector<std::string> longos = textos_dos_campos(
+        [](const Campo& campo) { return std::string(campo.largura - 2, '1') + "é"; });
+    const Bytes bytes = imagem(*monta_registro(1, 0, longos));
+    for (const Campo& campo : campos_de_texto()) {
         const std::string cabe(campo.largura - 2, '1');
         EXPECT_EQ(bytes_do(bytes, campo), texto(cabe.c_str(), campo.largura)) << campo.nome;
     }
@@ -424,12 +430,10 @@ TEST(Leitura, DevolveCadaCampoComoFoiGravado) {
         {0, "x", std::numeric_limits<Salario>::infinity()},
         {8, "y", nan_com_carga()},
     };
-    // Os outros campos de texto cheios, cada um com a sua letra: um campo
-    // que a leitura esquece não volta igual.
-    std::vector<std::string> outros;
-    for (const Campo& campo : campos_de_texto()) {
-        outros.push_back(std::string(campo.largura - 1, static_cast<char>('a' + outros.size())));
-    }
+    // Os outros campos de texto cheios, cada um com a primeira letra do seu
+    // nome: um campo que a leitura esquece não volta igual.
+    const std::vector<std::string> outros = textos_dos_campos(
+        [](const Campo& campo) { return std::string(campo.largura - 1, campo.nome[0]); });
     for (const auto& caso : casos) {
         std::vector<std::string> textos = outros;
         textos.front() = caso.nome;
