@@ -3,7 +3,8 @@
 cópia da árvore, cada uma editando só o que CONTRIBUTING.md ("Mudar o
 registro") diz que se edita à mão; scripts/verifica.sh (parte mudancas)
 refaz então a cópia com scripts/refaz_esperado.sh e roda nela o comando de
-testes, a rodada curta do bench, um fuzz curto e a conferência do pacote.
+testes, a rodada curta do bench, um fuzz curto, a conferência do pacote, as
+compilações com avisos como erros e a análise estática.
 
 Uso: muda_o_registro.py MUDANÇA RAIZ
   nome_60            o nome com 60 bytes em vez de 50

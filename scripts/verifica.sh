@@ -186,8 +186,9 @@ copia_com() {
 
 # Cada mudança de "Mudar o registro" (CONTRIBUTING.md): editados só os
 # arquivos que ela diz, um refaz deixa verdes o comando de testes, a rodada
-# curta do bench, um fuzz curto e o pacote, e os documentos dizem o registro
-# novo. E
+# curta do bench, um fuzz curto, o pacote, as compilações do gcc e do clang
+# com avisos como erros e a análise estática, e os documentos dizem o
+# registro novo. E
 # um refaz com o leitor em Python ou a descrição esquecidos recusa, sem
 # mudar nada.
 mudancas() {
@@ -196,7 +197,8 @@ mudancas() {
     for mudanca in nome_60 cpf_20 cargo salario_f4 sem_data setimo; do
         copia_com "$mudanca"
         for parte_da_mudanca in "refaz|scripts/refaz_esperado.sh" "testes|cmake --workflow --preset testes" \
-            "bench|bench/roda.sh --breve" "fuzz|scripts/fuzz.sh 5" "pacote|scripts/verifica.sh pacote"; do
+            "bench|bench/roda.sh --breve" "fuzz|scripts/fuzz.sh 5" \
+            "verifica|scripts/verifica.sh pacote gcc clang analise"; do
             # shellcheck disable=SC2086 # o comando vai em palavras
             (cd "$copia" && ${parte_da_mudanca#*|} >"saida_de_${parte_da_mudanca%%|*}" 2>&1) || {
                 tail -n 40 "$copia/saida_de_${parte_da_mudanca%%|*}"
@@ -204,7 +206,8 @@ mudancas() {
                 return 1
             }
         done
-        echo "mudança $mudanca: refeita, e verdes o comando de testes, o bench, o fuzz e o pacote"
+        echo "mudança $mudanca: refeita, e verdes o comando de testes, o bench, o fuzz, o pacote," \
+            "as compilações com avisos como erros e a análise"
     done
     copia=$rascunho/nome_60
     grep -q -F '| 4 | 60 | `nome` |' "$copia/README.md" && grep -q -F '| 4 | 60 | `nome` |' "$copia/formato/README.md" ||
