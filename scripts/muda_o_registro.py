@@ -160,7 +160,7 @@ def setimo():
           "constexpr Valores substituto =")
     troca("src/main.cpp", "}  // namespace\n",
           "void adiciona_outro_funcionario(std::FILE* arquivo) {\n"
-          '    std::fputs("\\n\\nAdicionando funcionário no final do arquivo...\\n\\n", stdout);\n'
+          '    escreve("\\n\\nAdicionando funcionário no final do arquivo...\\n\\n");\n'
           "    posiciona(arquivo, fim_dos_iniciais + 1);\n"
           "    salva_valores(outro_adicional, arquivo);\n"
           "    mostra(arquivo, fim_dos_iniciais + 1);\n"
