@@ -1,11 +1,13 @@
 // Outro programa que não para, ao lado das execuções, por SEGUNDOS (ou até
-// ser morto), sem pausa alguma entre uma volta e a seguinte:
+// ser morto), sem pausa alguma entre uma volta e a seguinte; com PRONTO,
+// depois da primeira volta cria esse arquivo, para quem espera que ele
+// esteja em curso:
 //
-//   agitado ofd ARQUIVO SEGUNDOS    toma e solta a trava OFD de registro do
+//   agitado ofd ARQUIVO SEGUNDOS [PRONTO]    toma e solta a trava OFD de registro do
 //                                   arquivo inteiro (F_OFD_SETLK)
-//   agitado posix ARQUIVO SEGUNDOS  o mesmo com a trava de registro clássica
+//   agitado posix ARQUIVO SEGUNDOS [PRONTO]  o mesmo com a trava de registro clássica
 //                                   (F_SETLK), a de lockf(3)
-//   agitado cria ARQUIVO SEGUNDOS   cria o nome, exclusivo, e o apaga, sem
+//   agitado cria ARQUIVO SEGUNDOS [PRONTO]   cria o nome, exclusivo, e o apaga, sem
 //                                   escrever nele: quem escreve sem travar
 //                                   mistura o que escreve aos registros de
 //                                   uma execução que abriu o seu arquivo, e
@@ -34,8 +36,8 @@ void trava(int descritor, int comando, short tipo) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fputs("uso: agitado ofd|posix|cria ARQUIVO SEGUNDOS\n", stderr);
+    if (argc != 4 && argc != 5) {
+        std::fputs("uso: agitado ofd|posix|cria ARQUIVO SEGUNDOS [PRONTO]\n", stderr);
         return 2;
     }
     const char* const modo = argv[1];
@@ -49,6 +51,7 @@ int main(int argc, char** argv) {
         std::perror(nome);
         return 2;
     }
+    const char* pronto = argc == 5 ? argv[4] : nullptr;
     while (std::chrono::steady_clock::now() < fim) {
         if (cria) {
             const int criado = open(nome, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -59,6 +62,10 @@ int main(int argc, char** argv) {
         } else {
             trava(descritor, comando, F_WRLCK);
             trava(descritor, comando, F_UNLCK);
+        }
+        if (pronto != nullptr) {
+            close(open(pronto, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+            pronto = nullptr;
         }
     }
     return 0;

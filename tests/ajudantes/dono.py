@@ -11,7 +11,8 @@ Toma o arquivo e então escreve "pronto" e uma quebra de linha em PRONTO:
   ordem_inversa  a trava de registro; meio segundo depois, também a de flock,
                  esperando por ela; sai com as duas
   lease          um lease de leitura, que solta 0,3 s (ou SEGUNDOS) depois de
-                 lhe pedirem
+                 lhe pedirem; com SEGUNDOS "fim", quando, depois do pedido, a
+                 entrada padrão termina
   lease_de_novo  um lease de leitura que, por 5 s, solta a cada pedido e toma
                  de novo logo em seguida; então cria PRONTO.fim. O fim da
                  entrada padrão o faz parar antes
@@ -50,7 +51,8 @@ def toma_lease(nome, pronto):
 
 def main():
     tipo, nome, pronto = sys.argv[1:4]
-    segundos = float(sys.argv[4]) if len(sys.argv) > 4 else 0.3
+    ate_o_fim = sys.argv[4:] == ["fim"]
+    segundos = float(sys.argv[4]) if len(sys.argv) > 4 and not ate_o_fim else 0.3
     if tipo in ("flock", "lockf", "flock_partilhado"):
         arquivo = os.open(nome, os.O_RDWR)
         if tipo == "flock_partilhado":
@@ -71,7 +73,10 @@ def main():
             if pedido:
                 break
             time.sleep(0.01)
-        time.sleep(segundos)
+        if ate_o_fim:
+            sys.stdin.read()
+        else:
+            time.sleep(segundos)
         fcntl.fcntl(arquivo, fcntl.F_SETLEASE, fcntl.F_UNLCK)
     elif tipo == "lease_de_novo":
         arquivo, pedido = toma_lease(nome, pronto)

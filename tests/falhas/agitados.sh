@@ -16,73 +16,84 @@ source "$(dirname "$0")/../lib/outros_programas.sh"
 caso_de_falha "$@"
 
 # Outro programa que toma e solta a trava sem pausa (ajudantes/agitado.cpp,
-# do jeito $1): cada uma de 30 execuções espera por ele quando preciso e vai
-# até o fim, exata; nenhuma toma um instante sem dono por uma recusa (uma
-# recusa assim aparece em menos de dez).
+# do jeito $1), já em curso: cada execução espera por ele quando preciso e
+# vai até o fim, exata; nenhuma toma um instante sem dono por uma recusa
+# (uma recusa assim aparece em menos de dez execuções que o encontram). As
+# execuções seguem até 30 ou mais, 10 delas tendo encontrado a trava dele
+# (o aviso da espera); numa máquina ocupada demais para isso em 60 s, a
+# linha fica pulada.
 agitado() {
-    [ -n "${AGITADO:-}" ] || pula "sem o ajudante agitado"
     limpa
     poe_antigo
-    nice -n 19 "$AGITADO" "$1" "$execucao/funcionario.dat" 120 &
-    local agitado_pid=$! i
-    for ((i = 0; i < 30; i++)); do
+    comeca_agitado "$1"
+    local i=0 encontraram=0 inicio=$SECONDS
+    until ((i >= 30 && encontraram >= 10)) || ((SECONDS - inicio >= 60)); do
+        i=$((i + 1))
         roda
         if [ "$status" -ne 0 ] || ! tem_texto "$saida" "$texto_completo"; then
-            kill "$agitado_pid"
-            reprova "a execução $i de 30 terminou com $status: $(tail -c 100 "$saida")"
+            reprova "a execução $i terminou com $status: $(tail -c 100 "$saida")"
         fi
-        tem_texto "$erros" "" || tem_texto "$erros" "$esperando" || reprova "erro padrão: $(cat "$erros")"
+        if tem_texto "$erros" "$esperando"; then
+            encontraram=$((encontraram + 1))
+        else
+            tem_texto "$erros" "" || reprova "erro padrão: $(cat "$erros")"
+        fi
         confere_dados_completos
     done
     kill "$agitado_pid"
+    echo "$encontraram de $i execuções encontraram a trava do outro"
+    ((encontraram >= 10)) || pula "a máquina ocupada demais: só $encontraram de $i execuções encontraram a trava do outro em 60 s"
 }
 
 # Uma camada de travas que se contradiz (ajudantes/contraditorio.cpp: a
 # trava de registro ocupada sem esperar, com dono, e dada na hora
 # esperando): a execução espera para sempre, mas dormindo, sem mexer no
-# arquivo; em 2 s, menos de 0,1 s de processador.
+# arquivo.
 contraditoria() {
     [ -n "${BIBLIOTECA_CONTRADITORIO:-}" ] || pula "sem a biblioteca que contradiz as travas"
     limpa
     poe_antigo
-    (
-        cd "$execucao" &&
-            timeout 2 env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$BIBLIOTECA_CONTRADITORIO" \
-                "$programa" >"$saida" 2>"$erros"
-        echo $? >"$trabalho/status"
-        tempo_de_processador >"$trabalho/processador"
-    )
-    status=$(cat "$trabalho/status")
-    [ "$status" -eq 124 ] || reprova "código de saída $status; devia esperar até ser parada"
-    awk -v s="$(cat "$trabalho/processador")" 'BEGIN { exit !(s < 0.1) }' ||
-        reprova "gastou $(cat "$trabalho/processador") s de processador em 2 s de espera"
+    antes_do_programa=(env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$BIBLIOTECA_CONTRADITORIO")
+    comeca_esperando
+    local pid
+    pid=$(pid_do_programa)
+    [ -n "$pid" ] || reprova "a execução não está rodando"
+    confere_que_dorme "$pid"
+    confere_parada
+    kill "$pid"
+    wait "$programa_pid"
     confere_intocado "esperava"
 }
 
 # Outro programa cria o nome, exclusivo, e o apaga, sem parar
-# (ajudantes/agitado.cpp): cada uma de 25 execuções, sob strace, vai até o
+# (ajudantes/agitado.cpp), já em curso: cada execução, sob strace, vai até o
 # fim com a saída exata (o arquivo pode ser o do outro, que o apaga), ou
 # termina com "Erro ao abrir arquivo" depois de olhar o nome as dez vezes.
+# As execuções seguem até 25 ou mais, 5 delas tendo olhado o nome mais de
+# uma vez; numa máquina ocupada demais para isso em 60 s, a linha fica
+# pulada.
 nome_agitado() {
-    [ -n "${AGITADO:-}" ] || pula "sem o ajudante agitado"
     precisa strace
     limpa
-    nice -n 19 "$AGITADO" cria "$execucao/funcionario.dat" 120 &
-    local agitado_pid=$! i olhares
-    for ((i = 0; i < 25; i++)); do
+    comeca_agitado cria
+    local i=0 de_novo=0 olhares inicio=$SECONDS
+    until ((i >= 25 && de_novo >= 5)) || ((SECONDS - inicio >= 60)); do
+        i=$((i + 1))
         # O arquivo da execução anterior sai: com ele sob o nome, o outro não
         # cria mais nada.
         rm -f "$execucao/funcionario.dat"
         roda "${sob_strace[@]}" -o "$trabalho/rastro" -e trace=openat
         olhares=$(grep -c 'funcionario.dat", [^)]*O_PATH' "$trabalho/rastro")
+        ((olhares <= 1)) || de_novo=$((de_novo + 1))
         if [ "$status" -eq 0 ]; then
-            tem_texto "$saida" "$texto_completo" || { kill "$agitado_pid"; reprova "a saída da execução $i difere"; }
+            tem_texto "$saida" "$texto_completo" || reprova "a saída da execução $i difere"
         elif ! tem_texto "$saida" $'Erro ao abrir arquivo\n' || [ "$olhares" -ne 10 ]; then
-            kill "$agitado_pid"
             reprova "a execução $i terminou com $status depois de olhar o nome $olhares vezes: $(cat "$saida")"
         fi
     done
     kill "$agitado_pid"
+    echo "$de_novo de $i execuções olharam o nome mais de uma vez"
+    ((de_novo >= 5)) || pula "a máquina ocupada demais: só $de_novo de $i execuções olharam o nome mais de uma vez em 60 s"
 }
 
 for jeito in ofd posix; do

@@ -219,7 +219,7 @@ paralelas=$((2 * $(nproc 2>/dev/null || echo 2)))
 # (as esperas de falha.travas) acordam na hora, ao lado destas.
 # Uma execução que não termina faz a sua parte passar do prazo, e falhar.
 printf '%s\n' "${pedidas[@]}" |
-    nice -n 10 xargs -P "$paralelas" -n 32 timeout 120 bash "$0" --executa "$1" "$2" >"$trabalho/codigos" ||
+    nice -n 10 xargs -P "$paralelas" -n 32 timeout --foreground 120 bash "$0" --executa "$1" "$2" >"$trabalho/codigos" ||
     reprova "uma das execuções acima não terminou como devia"
 execucoes=$(grep -c '^código' "$trabalho/codigos")
 iguais=$(grep -c '^igual' "$trabalho/codigos")

@@ -47,7 +47,7 @@ sob_flock() {
     precisa flock
     limpa
     poe_antigo
-    roda flock funcionario.dat timeout 0.5
+    roda flock funcionario.dat "$ajudantes/ate_esperar.sh" "$erros"
     confere_status 124
     tem_texto "$erros" "$esperando" || reprova "erro padrão: $(cat "$erros")"
     [ ! -s "$saida" ] || reprova "escreveu na saída enquanto esperava"

@@ -12,11 +12,13 @@ caso_de_falha "$@"
 
 tee_a() {
     limpa
-    (cd "$execucao" && timeout 20 env LD_PRELOAD="$BIBLIOTECA_SEM_BUFFER" "$programa" 2>"$erros" |
+    (cd "$execucao" && timeout --foreground 20 env LD_PRELOAD="$BIBLIOTECA_SEM_BUFFER" "$programa" 2>"$erros" |
         tee -a funcionario.dat >"$saida"
         exit "${PIPESTATUS[0]}")
     status=$?
     confere_status 0
+    # Uma biblioteca que não pôde ser carregada só deixaria o aviso do ld.so.
+    tem_texto "$erros" "" || reprova "erro padrão: $(cat "$erros")"
     cmp -s "$saida" "$saida_completa" || reprova "a saída difere da execução normal"
     cmp -s -n "$tamanho_final" "$execucao/funcionario.dat" "$dados_finais" || reprova "os registros diferem dos esperados"
 }

@@ -15,11 +15,12 @@ source "$(dirname "$0")/../lib/casos.sh"
 source "$(dirname "$0")/../lib/outros_programas.sh"
 caso_de_falha "$@"
 
-# Quem espera perto de um segundo gasta só uma fração pequena dele no
-# processador: dorme no núcleo, não pergunta sem parar.
+# A execução que espera dorme no núcleo, não pergunta sem parar.
 confere_que_dormiu() {
-    awk -v s="$(cat "$trabalho/processador")" 'BEGIN { exit !(s < 0.25) }' ||
-        reprova "gastou $(cat "$trabalho/processador") s de processador esperando cerca de 1 s"
+    local pid
+    pid=$(pid_do_programa)
+    [ -n "$pid" ] || reprova "a execução não está rodando"
+    confere_que_dorme "$pid"
 }
 
 # $1: o tipo de trava do dono; $2: o que acontece ao arquivo durante a espera.
@@ -29,13 +30,12 @@ travado() {
     toma "$1"
     comeca_esperando
     case $2 in
-    intacto) sleep 0.8 ;;
+    intacto) confere_que_dormiu ;;
     apagado) rm "$execucao/funcionario.dat" ;;
     trocado) printf 'outro\n' >"$trabalho/outro" && mv "$trabalho/outro" "$execucao/funcionario.dat" ;;
     esac
     solta
     termina_a_espera
-    [ "$2" != intacto ] || confere_que_dormiu
 }
 
 # Dois donos, um depois do outro: o lockf de um e, enquanto a execução espera
@@ -65,16 +65,16 @@ dono_que_solta_sozinho() {
     confere_completa_depois_de_esperar
 }
 
-# Um lease de leitura solto 1 s depois de pedido: a abertura espera no
-# núcleo, dormindo.
+# Um lease de leitura, solto quando a execução já espera por ele há 1 s: a
+# abertura espera no núcleo, dormindo.
 lease() {
     limpa
     poe_antigo
-    toma lease 1 1.0
+    toma lease 1 fim
     comeca_esperando
-    termina_a_espera
-    solta
     confere_que_dormiu
+    solta
+    termina_a_espera
 }
 
 # Um dono que solta o lease a cada pedido e o toma de novo logo em seguida,
@@ -123,7 +123,7 @@ partilhada_ao_lado() {
     limpa
     poe_antigo
     toma flock_partilhado
-    roda flock -s funcionario.dat timeout 0.5
+    roda flock -s funcionario.dat "$ajudantes/ate_esperar.sh" "$erros"
     confere_que_esperou_ate_parar
     solta
 }
@@ -194,15 +194,15 @@ verifica "lockf de um e, durante a espera, flock de outro" dois_donos
 # Cada lado com uma trava esperando a outra seria um impasse.
 verifica "quem toma as travas na ordem inversa" dono_que_solta_sozinho ordem_inversa
 verifica "um lease de leitura, solto 0,3 s depois de pedido" dono_que_solta_sozinho lease
-verifica "um lease de leitura, solto 1 s depois de pedido" lease
+verifica "um lease de leitura, solto depois de 1 s de espera" lease
 verifica "um lease tomado de novo a cada pedido" lease_de_novo
 verifica "arquivo criado por outro entre o olhar e a criação" criado_por_outro
 verifica "arquivo criado e apagado por outro entre o olhar e a criação" criado_por_outro e_apagado
-verifica "sob flock funcionario.dat" sob_flock espera flock funcionario.dat timeout 0.5
-verifica "sob flock -s funcionario.dat" sob_flock espera flock -s funcionario.dat timeout 0.5
+verifica "sob flock funcionario.dat" sob_flock espera flock funcionario.dat "$ajudantes/ate_esperar.sh" "$erros"
+verifica "sob flock -s funcionario.dat" sob_flock espera flock -s funcionario.dat "$ajudantes/ate_esperar.sh" "$erros"
 verifica "sob flock funcionario.dat, por um script" sob_flock espera \
-    flock funcionario.dat sh -c 'exec timeout 0.5 "$@"' sh
-verifica "sob flock -o funcionario.dat" sob_flock espera flock -o funcionario.dat timeout 0.5
+    flock funcionario.dat sh -c 'exec "$0" "$@"' "$ajudantes/ate_esperar.sh" "$erros"
+verifica "sob flock -o funcionario.dat" sob_flock espera flock -o funcionario.dat "$ajudantes/ate_esperar.sh" "$erros"
 verifica "sob flock funcionario.lock" sob_flock completa flock funcionario.lock timeout 20
 verifica "sob flock -s, com o flock -s de outro" partilhada_ao_lado
 # Quem chama trava a entrada padrão e dá lugar à execução (exec): a cópia

@@ -15,8 +15,12 @@ source "$(dirname "$0")/../lib/outros_programas.sh"
 caso_de_falha "$@"
 precisa python3
 
-# Um FIFO aberto aparece em menos de cem execuções.
-execucoes=150
+# Um FIFO aberto aparece em menos de cem execuções, com as trocas correndo:
+# as execuções seguem, de 48 em 48, até serem 144 ou mais e o trocador ter
+# feito durante elas 36 trocas ou mais (uma para cada quatro das 144); numa
+# máquina ocupada demais para isso em 60 s, a linha fica pulada, dizendo
+# quanto houve.
+lote=48 minimo=144 prazo=60
 
 # $1: "link" para um link simbólico para o FIFO; vazio para um link físico.
 troca() {
@@ -29,19 +33,27 @@ troca() {
     local leitor=$!
     nice -n 10 python3 "$ajudantes/troca.py" "$execucao/funcionario.dat" "$fifo" "$comum" "$para" ${1:-} &
     local trocador=$!
-    local i
-    # Oito de cada vez, um shell para cada 25 execuções.
-    for ((i = 1; i <= execucoes; i++)); do echo "$i"; done |
-        nice -n 10 xargs -P 8 -n 25 bash -c '
-            cd "$1" || exit 1
-            for i in "${@:4}"; do
-                "$2" >"$3/saida.$i" 2>"$3/erros.$i"
-                echo $? >"$3/status.$i"
-            done' - "$execucao" "$programa" "$trabalho"
+    # As execuções só começam com as trocas já em curso.
+    local i=0 antes trocas=0 inicio=$SECONDS
+    while [ ! -s "$para.trocas" ] && ((SECONDS - inicio < 30)); do sleep 0.05; done
+    read -r antes <"$para.trocas" 2>/dev/null || reprova "o trocador não começou em 30 s"
+    until ((i >= minimo && trocas * 4 >= minimo)) || ((SECONDS - inicio >= prazo)); do
+        # Oito de cada vez, um shell para cada 6 execuções.
+        seq $((i + 1)) $((i + lote)) |
+            nice -n 10 xargs -P 8 -n 6 bash -c '
+                cd "$1" || exit 1
+                for i in "${@:4}"; do
+                    "$2" >"$3/saida.$i" 2>"$3/erros.$i"
+                    echo $? >"$3/status.$i"
+                done' - "$execucao" "$programa" "$trabalho"
+        i=$((i + lote))
+        read -r trocas <"$para.trocas"
+        trocas=$((trocas - antes))
+    done
     : >"$para"
     wait "$trocador" || reprova "o trocador falhou (código $?)"
     kill -0 "$leitor" 2>/dev/null || reprova "o leitor do FIFO parou de esperar: o FIFO foi aberto"
-    local exatas=0 recusadas=0 codigo
+    local execucoes=$i exatas=0 recusadas=0 codigo
     for ((i = 1; i <= execucoes; i++)); do
         read -r codigo <"$trabalho/status.$i"
         case $codigo in
@@ -63,8 +75,9 @@ troca() {
     echo "linha de depois" >"$fifo"
     wait "$leitor"
     tem_texto "$trabalho/lido" $'linha de depois\n' || reprova "o leitor leu: $(cat "$trabalho/lido")"
-    echo "$(cat "$para.trocas") trocas; $exatas execuções exatas, $recusadas recusadas"
-    [ "$(cat "$para.trocas")" -gt $((execucoes / 4)) ] || reprova "poucas trocas durante as execuções"
+    echo "$trocas trocas durante $execucoes execuções; $exatas exatas, $recusadas recusadas"
+    ((trocas * 4 >= minimo)) ||
+        pula "a máquina ocupada demais: só $trocas trocas durante $execucoes execuções em $prazo s"
 }
 
 verifica "um FIFO com um leitor, trocado por link físico" troca

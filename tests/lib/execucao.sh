@@ -48,13 +48,25 @@ refaz="a execução difere dos esperados"
 prepara() {
     local origem=$1 esperado=$2 tamanhos
     trabalho=$(mktemp -d)
+    # Um LD_PRELOAD se separa em espaços e dois-pontos: sem eles no caminho
+    # (um TMPDIR com espaço), a pasta de trabalho vai para /tmp.
+    [[ $trabalho != *[[:space:]:]* ]] || { rm -rf "$trabalho" && trabalho=$(mktemp -d -p /tmp); }
     # O que ficou em segundo plano (um dono de trava, um lado de um FIFO)
     # não sobrevive a um teste que falhou.
     trap '{ kill $(jobs -p) || true; } 2>/dev/null; rm -rf "$trabalho"' EXIT
+    vigia_o_caso
     programa=$trabalho/funcionario
     execucao=$trabalho/execucao
     cp "$origem" "$programa"
     mkdir "$execucao"
+    # As bibliotecas de LD_PRELOAD, de uma compilação que pode estar numa
+    # pasta com espaços ("Área de Trabalho"), vão para a pasta de trabalho.
+    local biblioteca
+    for biblioteca in "${!BIBLIOTECA_@}"; do
+        [ -n "${!biblioteca}" ] || continue
+        cp "${!biblioteca}" "$trabalho/${biblioteca,,}.so"
+        export "$biblioteca=$trabalho/${biblioteca,,}.so"
+    done
     chmod 755 "$trabalho" "$programa"
     saida=$trabalho/saida
     erros=$trabalho/erros
@@ -82,6 +94,21 @@ prepara() {
     # se precisa dele); o final, com o quarto trocado.
     sem_troca=$trabalho/sem_troca.dat
     paradas=" $(paradas_em "$texto_completo") "
+}
+
+# Um caso que o ctest mata (passou do prazo) não chega ao trap de EXIT: um
+# vigia em segundo plano, quando o caso some, mata o que ainda roda a partir
+# da pasta de trabalho (execuções, donos, trocadores, também os que um
+# timeout pôs num grupo de processos à parte) e a apaga.
+vigia_o_caso() {
+    local caso_pid=$$
+    (
+        trap '' HUP INT TERM
+        while kill -0 "$caso_pid" 2>/dev/null; do sleep 1; done
+        pkill -KILL -f -- "$trabalho/" 2>/dev/null
+        rm -rf "$trabalho"
+    ) </dev/null >/dev/null 2>&1 &
+    disown
 }
 
 # Onde a execução normal pode parar antes de uma falha no meio dela, em
@@ -377,13 +404,14 @@ confere_completa_depois_de_esperar() {
     confere_completa "$esperando"
 }
 
-# Espera até 10 s que o arquivo $1 tenha o texto $2. As pausas são um read
+# Espera até 30 s que o arquivo $1 tenha o texto $2 (numa máquina ocupada um
+# processo novo pode levar segundos). As pausas são um read
 # com prazo num cano que ninguém escreve: sem um processo a cada 20 ms (sem
 # /dev/fd, que o cano pede, um sleep).
 espera_texto() {
     local i pausa='' achou=1
     { exec {pausa}<> <(:); } 2>/dev/null || pausa=
-    for ((i = 0; i < 500; i++)); do
+    for ((i = 0; i < 1500; i++)); do
         tem_texto "$1" "$2" && { achou=0; break; }
         if [ -n "$pausa" ]; then
             read -r -t 0.02 -u "$pausa" || true

@@ -6,7 +6,9 @@
 #   toma TIPO [N [SEGUNDOS]] / solta [N]  outro programa tem o arquivo (ajudantes/dono.py)
 #   comeca_esperando / termina_a_espera   a execução em segundo plano, esperando por ele
 #   confere_parada                        ela não mexeu em nada enquanto esperava
-#   tempo_de_processador                  os segundos de processador dos filhos
+#   pid_do_programa                       o processo da execução em segundo plano
+#   confere_que_dorme PID                 ele dorme, não gira, durante 1 s
+#   comeca_agitado MODO                   ajudantes/agitado.cpp, já em curso
 #   como_outro_usuario                    $usuario: o prefixo que roda como 65534, se root
 #   num_espaco_de_montagens "$0" "$@"     o caso de novo, onde pode montar
 
@@ -47,16 +49,13 @@ antes_do_programa=()
 
 # Começa a execução em segundo plano e espera que ela diga que espera, sem
 # ter mexido em funcionario.dat (o antigo de poe_antigo) nem escrito na
-# saída; $programa_pid é ela, e o tempo de processador dela vai para
-# $trabalho/processador. Os donos de toma ficam sem nenhuma ponta de solta.
+# saída; $programa_pid é ela. Os donos de toma ficam sem nenhuma ponta de
+# solta.
 comeca_esperando() {
     # Sem o aviso da execução anterior, que espera_texto acharia cedo demais.
     rm -f "$saida" "$erros"
     (
-        cd "$execucao" && timeout 30 "${antes_do_programa[@]}" "$programa" >"$saida" 2>"$erros"
-        status=$?
-        tempo_de_processador >"$trabalho/processador"
-        exit "$status"
+        cd "$execucao" && exec timeout --foreground 60 "${antes_do_programa[@]}" "$programa" >"$saida" 2>"$erros"
     ) 11>&- 12>&- &
     programa_pid=$!
     espera_texto "$erros" "$esperando" || reprova "não disse que espera: $(cat "$erros")"
@@ -74,14 +73,36 @@ termina_a_espera() {
     confere_completa_depois_de_esperar
 }
 
-# O tempo de processador, em segundos, que os filhos de quem chama gastaram
-# até aqui (o builtin times).
-tempo_de_processador() {
-    # Num cano ou numa substituição, times rodaria num processo à parte, sem
-    # os filhos deste: sempre zero.
-    times >"$trabalho/tempos"
-    tail -n 1 "$trabalho/tempos" |
-        awk '{ for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } print s }'
+# O processo da cópia do programa que roda agora (uma só).
+pid_do_programa() {
+    pgrep -x -f -- "$programa" | head -n 1
+}
+
+# O processo $1 dorme enquanto espera: de 1 s, fica menos da metade rodando
+# ou na fila para rodar (/proc/PID/schedstat, o tempo no processador e o
+# tempo na fila). Quem gira sem parar fica o tempo todo numa das duas, por
+# mais ocupada que a máquina esteja; quem dorme, quase nada.
+confere_que_dorme() {
+    local antes depois inicio fim ocupado
+    read -r -a antes <"/proc/$1/schedstat" 2>/dev/null || pula "sem /proc/PID/schedstat"
+    inicio=${EPOCHREALTIME/[.,]/}
+    sleep 1
+    read -r -a depois <"/proc/$1/schedstat" 2>/dev/null || reprova "o processo $1 terminou durante a espera"
+    fim=${EPOCHREALTIME/[.,]/}
+    # Nanossegundos ocupados em microssegundos de relógio, em por cento.
+    ocupado=$(((depois[0] + depois[1] - antes[0] - antes[1]) / 10 / (fim - inicio)))
+    ((ocupado < 50)) || reprova "ocupado $ocupado% de $(((fim - inicio) / 1000)) ms de espera: não dorme"
+}
+
+# Outro programa que não para (ajudantes/agitado.cpp, do jeito $1, sobre
+# funcionario.dat em $execucao), já em curso quando volta; $agitado_pid é
+# ele.
+comeca_agitado() {
+    [ -n "${AGITADO:-}" ] || pula "sem o ajudante agitado"
+    rm -f "$trabalho/agitado_pronto"
+    nice -n 19 "$AGITADO" "$1" "$execucao/funcionario.dat" 120 "$trabalho/agitado_pronto" &
+    agitado_pid=$!
+    espera_texto "$trabalho/agitado_pronto" "" || reprova "o ajudante agitado não começou"
 }
 
 # Roda de novo o caso $1, com os argumentos seguintes, num espaço de
