@@ -111,6 +111,9 @@ configuracao() {
 }
 
 pacote() {
+    # O cpack não compila nada: o que só o pacote leva (changelog.gz) pode
+    # faltar depois do comando que só roda o programa.
+    cmake --build build/padrao
     (cd build/padrao && cpack)
     local deb
     deb=$(ls build/padrao/funcionario_*.deb)

@@ -27,7 +27,9 @@ trap 'rm -f "$log"' EXIT
 # Sem as novas tentativas e esperas do npm (mais de um minuto sem rede).
 if ! timeout 300 npm ci --prefix "$destino" --no-audit --no-fund --fetch-retries=0 \
     --fetch-timeout=5000 >"$log" 2>&1; then
-    echo "pulado: npm ci não instalou os pacotes (o registro do npm respondeu?):"
+    # O motivo numa linha só, a do resumo: a última que o npm disse.
+    ultima=$(grep -v '^[[:space:]]*$' "$log" | tail -n 1)
+    echo "pulado: npm ci não instalou os pacotes (o registro do npm respondeu?): ${ultima:-o npm não disse nada}"
     tail -n 5 "$log"
     rm -rf "$destino/node_modules"
     exit 77

@@ -14,6 +14,9 @@ caso_de_falha "$@"
 monta() {
     limpa
     mount -t tmpfs -o "$1" tmpfs "$execucao" 2>/dev/null || pula "não se pode montar um tmpfs aqui"
+    # Uma linha que falha sai antes de desmonta: a pasta de trabalho só se
+    # apaga desmontada.
+    trap '{ kill $(jobs -p) || true; } 2>/dev/null; umount "$execucao" 2>/dev/null' EXIT
 }
 # Enche o que sobra: de espaço, com um arquivo até não caber mais; de
 # inodes, com arquivos vazios.
