@@ -20,14 +20,14 @@ caso_de_falha "$@"
 # vai até o fim, exata; nenhuma toma um instante sem dono por uma recusa
 # (uma recusa assim aparece em menos de dez execuções que o encontram). As
 # execuções seguem até 30 ou mais, 10 delas tendo encontrado a trava dele
-# (o aviso da espera); numa máquina ocupada demais para isso em 60 s, a
+# (o aviso da espera); numa máquina ocupada demais para isso em 40 s, a
 # linha fica pulada.
 agitado() {
     limpa
     poe_antigo
     comeca_agitado "$1"
     local i=0 encontraram=0 inicio=$SECONDS
-    until ((i >= 30 && encontraram >= 10)) || ((SECONDS - inicio >= 60)); do
+    until ((i >= 30 && encontraram >= 10)) || ((SECONDS - inicio >= 40)); do
         i=$((i + 1))
         roda
         if [ "$status" -ne 0 ] || ! tem_texto "$saida" "$texto_completo"; then
@@ -42,7 +42,7 @@ agitado() {
     done
     kill "$agitado_pid"
     echo "$encontraram de $i execuções encontraram a trava do outro"
-    ((encontraram >= 10)) || pula "a máquina ocupada demais: só $encontraram de $i execuções encontraram a trava do outro em 60 s"
+    ((encontraram >= 10)) || pula "a máquina ocupada demais: só $encontraram de $i execuções encontraram a trava do outro em 40 s"
 }
 
 # Uma camada de travas que se contradiz (ajudantes/contraditorio.cpp: a
@@ -70,14 +70,14 @@ contraditoria() {
 # fim com a saída exata (o arquivo pode ser o do outro, que o apaga), ou
 # termina com "Erro ao abrir arquivo" depois de olhar o nome as dez vezes.
 # As execuções seguem até 25 ou mais, 5 delas tendo olhado o nome mais de
-# uma vez; numa máquina ocupada demais para isso em 60 s, a linha fica
+# uma vez; numa máquina ocupada demais para isso em 40 s, a linha fica
 # pulada.
 nome_agitado() {
     precisa strace
     limpa
     comeca_agitado cria
     local i=0 de_novo=0 olhares inicio=$SECONDS
-    until ((i >= 25 && de_novo >= 5)) || ((SECONDS - inicio >= 60)); do
+    until ((i >= 25 && de_novo >= 5)) || ((SECONDS - inicio >= 40)); do
         i=$((i + 1))
         # O arquivo da execução anterior sai: com ele sob o nome, o outro não
         # cria mais nada.
@@ -93,7 +93,7 @@ nome_agitado() {
     done
     kill "$agitado_pid"
     echo "$de_novo de $i execuções olharam o nome mais de uma vez"
-    ((de_novo >= 5)) || pula "a máquina ocupada demais: só $de_novo de $i execuções olharam o nome mais de uma vez em 60 s"
+    ((de_novo >= 5)) || pula "a máquina ocupada demais: só $de_novo de $i execuções olharam o nome mais de uma vez em 40 s"
 }
 
 for jeito in ofd posix; do

@@ -4,9 +4,10 @@
 # a abertura são um passo só (O_PATH), e o FIFO nunca é aberto. Cada execução
 # termina exata, ou com "Erro ao abrir arquivo" (o nome mudou a cada
 # tentativa), e o leitor continua esperando até alguém escrever no FIFO.
+# Também sem corrida: o FIFO posto sob o nome logo depois do olhar.
 #
 # Uso: troca_por_fifo.sh PROGRAMA DIRETORIO_ESPERADO
-# partes: 2
+# partes: 3
 set -u
 # shellcheck source=../lib/casos.sh
 source "$(dirname "$0")/../lib/casos.sh"
@@ -15,11 +16,11 @@ source "$(dirname "$0")/../lib/outros_programas.sh"
 caso_de_falha "$@"
 precisa python3
 
-# Um FIFO aberto aparece em menos de cem execuções, com as trocas correndo:
-# as execuções seguem, de 48 em 48, até serem 144 ou mais e o trocador ter
-# feito durante elas 36 trocas ou mais (uma para cada quatro das 144); numa
-# máquina ocupada demais para isso em 60 s, a linha fica pulada, dizendo
-# quanto houve.
+# Um FIFO aberto aparece em menos de cem execuções, com as trocas correndo
+# tão depressa quanto as execuções (o trocador sem nice, elas com): as
+# execuções seguem, de 48 em 48, até serem 144 ou mais e o trocador ter
+# feito durante elas uma troca para cada uma; numa máquina ocupada demais
+# para isso em 60 s, a linha fica pulada, dizendo quanto houve.
 lote=48 minimo=144 prazo=60
 
 # $1: "link" para um link simbólico para o FIFO; vazio para um link físico.
@@ -31,13 +32,13 @@ troca() {
     : >"$comum"
     cat "$fifo" >"$trabalho/lido" 2>/dev/null &
     local leitor=$!
-    nice -n 10 python3 "$ajudantes/troca.py" "$execucao/funcionario.dat" "$fifo" "$comum" "$para" ${1:-} &
+    python3 "$ajudantes/troca.py" "$execucao/funcionario.dat" "$fifo" "$comum" "$para" ${1:-} &
     local trocador=$!
     # As execuções só começam com as trocas já em curso.
     local i=0 antes trocas=0 inicio=$SECONDS
     while [ ! -s "$para.trocas" ] && ((SECONDS - inicio < 30)); do sleep 0.05; done
     read -r antes <"$para.trocas" 2>/dev/null || reprova "o trocador não começou em 30 s"
-    until ((i >= minimo && trocas * 4 >= minimo)) || ((SECONDS - inicio >= prazo)); do
+    until ((i >= minimo && trocas >= i)) || ((SECONDS - inicio >= prazo)); do
         # Oito de cada vez, um shell para cada 6 execuções.
         seq $((i + 1)) $((i + lote)) |
             nice -n 10 xargs -P 8 -n 6 bash -c '
@@ -76,10 +77,41 @@ troca() {
     wait "$leitor"
     tem_texto "$trabalho/lido" $'linha de depois\n' || reprova "o leitor leu: $(cat "$trabalho/lido")"
     echo "$trocas trocas durante $execucoes execuções; $exatas exatas, $recusadas recusadas"
-    ((trocas * 4 >= minimo)) ||
-        pula "a máquina ocupada demais: só $trocas trocas durante $execucoes execuções em $prazo s"
+    ((trocas >= execucoes)) ||
+        pula "a máquina ocupada demais: só $trocas trocas durante $execucoes execuções em $prazo s, menos de uma para cada"
+}
+
+# Sem corrida: o FIFO posto sob o nome logo depois do olhar, em cada
+# execução (ajudantes/troca_pelo_fifo.cpp). Ela abre o arquivo que olhou,
+# não o nome, e termina exata ou com "Erro ao abrir arquivo".
+logo_depois_do_olhar() {
+    [ -n "${BIBLIOTECA_TROCA_PELO_FIFO:-}" ] || pula "sem a biblioteca que troca o nome pelo FIFO"
+    local fifo=$trabalho/fifo i
+    rm -f "$fifo" "$trabalho/lido"
+    mkfifo "$fifo"
+    cat "$fifo" >"$trabalho/lido" 2>/dev/null &
+    local leitor=$!
+    for ((i = 0; i < 3; i++)); do
+        limpa
+        : >"$execucao/funcionario.dat"
+        ln "$fifo" "$trabalho/fifo.$i"
+        roda env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$BIBLIOTECA_TROCA_PELO_FIFO" \
+            TROCA_PELO_FIFO="$trabalho/fifo.$i"
+        kill -0 "$leitor" 2>/dev/null || reprova "o leitor do FIFO parou de esperar: o FIFO foi aberto"
+        [ -p "$execucao/funcionario.dat" ] || reprova "o FIFO não foi posto sob o nome"
+        if [ "$status" -ne 0 ]; then
+            confere_status 1
+            tem_texto "$saida" $'Erro ao abrir arquivo\n' || reprova "saída: $(cat "$saida")"
+        else
+            tem_texto "$saida" "$texto_completo" || reprova "a saída difere da execução normal"
+        fi
+        tem_texto "$erros" "" || reprova "erro padrão: $(cat "$erros")"
+    done
+    echo "linha de depois" >"$fifo"
+    wait "$leitor"
 }
 
 verifica "um FIFO com um leitor, trocado por link físico" troca
 verifica "um link simbólico para o FIFO" troca link
+verifica "um FIFO posto sob o nome logo depois do olhar" logo_depois_do_olhar
 fim_do_caso

@@ -83,14 +83,14 @@ pid_do_programa() {
 # tempo na fila). Quem gira sem parar fica o tempo todo numa das duas, por
 # mais ocupada que a máquina esteja; quem dorme, quase nada.
 confere_que_dorme() {
-    local antes depois inicio fim ocupado
-    read -r -a antes <"/proc/$1/schedstat" 2>/dev/null || pula "sem /proc/PID/schedstat"
+    local no_comeco no_fim inicio fim ocupado
+    read -r -a no_comeco <"/proc/$1/schedstat" 2>/dev/null || pula "sem /proc/PID/schedstat"
     inicio=${EPOCHREALTIME/[.,]/}
     sleep 1
-    read -r -a depois <"/proc/$1/schedstat" 2>/dev/null || reprova "o processo $1 terminou durante a espera"
+    read -r -a no_fim <"/proc/$1/schedstat" 2>/dev/null || reprova "o processo $1 terminou durante a espera"
     fim=${EPOCHREALTIME/[.,]/}
     # Nanossegundos ocupados em microssegundos de relógio, em por cento.
-    ocupado=$(((depois[0] + depois[1] - antes[0] - antes[1]) / 10 / (fim - inicio)))
+    ocupado=$(((no_fim[0] + no_fim[1] - no_comeco[0] - no_comeco[1]) / 10 / (fim - inicio)))
     ((ocupado < 50)) || reprova "ocupado $ocupado% de $(((fim - inicio) / 1000)) ms de espera: não dorme"
 }
 
@@ -100,7 +100,8 @@ confere_que_dorme() {
 comeca_agitado() {
     [ -n "${AGITADO:-}" ] || pula "sem o ajudante agitado"
     rm -f "$trabalho/agitado_pronto"
-    nice -n 19 "$AGITADO" "$1" "$execucao/funcionario.dat" 120 "$trabalho/agitado_pronto" &
+    "$AGITADO" "$1" "$execucao/funcionario.dat" 120 "$trabalho/agitado_pronto" &
+    # shellcheck disable=SC2034 # para os casos
     agitado_pid=$!
     espera_texto "$trabalho/agitado_pronto" "" || reprova "o ajudante agitado não começou"
 }
