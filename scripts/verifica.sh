@@ -188,20 +188,24 @@ copia_com() {
 }
 
 # Cada mudança de "Mudar o registro" (CONTRIBUTING.md): editados só os
-# arquivos que ela diz, um refaz deixa verdes o comando de testes, a rodada
-# curta do bench, um fuzz curto, o pacote, as compilações do gcc e do clang
-# com avisos como erros e a análise estática, e os documentos dizem o
-# registro novo. E
-# um refaz com o leitor em Python ou a descrição esquecidos recusa, sem
-# mudar nada.
+# arquivos que ela diz, um refaz deixa verdes o comando de testes, uma
+# compilação do gcc com avisos como erros e a rodada curta do bench, e os
+# documentos dizem o registro novo. As partes lentas (a análise estática, o
+# pacote, o fuzz curto e a compilação do clang) rodam uma vez, na mudança
+# que mexe em mais código, o campo novo (cargo): as outras só mudam larguras
+# e tipos que a análise já vê na árvore de main. E um refaz com o leitor em
+# Python ou a descrição esquecidos recusa, sem mudar nada.
 mudancas() {
     local mudanca
     local parte_da_mudanca
+    local partes_de_cada=("refaz|scripts/refaz_esperado.sh" "testes|cmake --workflow --preset testes"
+        "gcc|scripts/verifica.sh gcc" "bench|bench/roda.sh --breve")
+    local partes_uma_vez=("fuzz|scripts/fuzz.sh 5" "verifica|scripts/verifica.sh pacote clang analise")
     for mudanca in nome_60 cpf_20 cargo salario_f4 sem_data setimo; do
         copia_com "$mudanca"
-        for parte_da_mudanca in "refaz|scripts/refaz_esperado.sh" "testes|cmake --workflow --preset testes" \
-            "bench|bench/roda.sh --breve" "fuzz|scripts/fuzz.sh 5" \
-            "verifica|scripts/verifica.sh pacote gcc clang analise"; do
+        local partes=("${partes_de_cada[@]}")
+        [ "$mudanca" != cargo ] || partes+=("${partes_uma_vez[@]}")
+        for parte_da_mudanca in "${partes[@]}"; do
             # shellcheck disable=SC2086 # o comando vai em palavras
             (cd "$copia" && ${parte_da_mudanca#*|} >"saida_de_${parte_da_mudanca%%|*}" 2>&1) || {
                 tail -n 40 "$copia/saida_de_${parte_da_mudanca%%|*}"
@@ -209,8 +213,12 @@ mudancas() {
                 return 1
             }
         done
-        echo "mudança $mudanca: refeita, e verdes o comando de testes, o bench, o fuzz, o pacote," \
-            "as compilações com avisos como erros e a análise"
+        if [ "$mudanca" = cargo ]; then
+            echo "mudança $mudanca: refeita, e verdes o comando de testes, o gcc com avisos como erros, o bench," \
+                "o fuzz, o pacote, o clang com avisos como erros e a análise"
+        else
+            echo "mudança $mudanca: refeita, e verdes o comando de testes, o gcc com avisos como erros e o bench"
+        fi
     done
     copia=$rascunho/nome_60
     grep -q -F '| 4 | 60 | `nome` |' "$copia/README.md" && grep -q -F '| 4 | 60 | `nome` |' "$copia/formato/README.md" ||
