@@ -26,17 +26,19 @@ git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t 
 cd "$copia"
 git init -q && git add -A && git -c user.name=bench -c user.email=bench@localhost commit -qm copia
 
-# A linha dos dados que cada rodada muda.
-primeiro='\(^ *{1, "[^"]*", "[^"]*", "[^"]*", \)[0-9.]*}'
+# A linha dos dados que cada rodada muda: o número real (o salário) do
+# funcionário de código 1, o único valor com ponto fora de aspas, tenha o
+# registro os campos que tiver.
+primeiro='\(^ *{1, .*, \)[0-9][0-9]*\.[0-9]*\([,}]\)'
 grep -q "$primeiro" src/main.cpp ||
-    { echo "src/main.cpp não tem a linha {1, \"nome\", \"cpf\", \"data\", salário} que a medida muda" >&2; exit 1; }
+    { echo "src/main.cpp não tem a linha {1, ..., salário, ...} que a medida muda" >&2; exit 1; }
 registro=$copia/registro
 tempos_da_parte=$copia/tempos
 # Uma rodada com o salário $1, numa linha: o tempo inteiro, o da atualização
 # e o dos testes, e os segundos de processador das duas partes; em
 # $registro, a saída do comando de testes.
 rodada() {
-    sed -i "s/$primeiro/\\1$1.0}/" src/main.cpp
+    sed -i "s/$primeiro/\\1$1.0\\2/" src/main.cpp
     local TIMEFORMAT='%R %U %S' refaz testes
     { time taskset -c 0,1 scripts/refaz_esperado.sh >"$registro" 2>&1; } 2>"$tempos_da_parte" || {
         echo "a atualização falhou: nada medido" >&2

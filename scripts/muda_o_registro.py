@@ -2,175 +2,428 @@
 """As mudanças que um aprendiz faz no registro e na execução, aplicadas a uma
 cópia da árvore, cada uma editando só o que CONTRIBUTING.md ("Mudar o
 registro") diz que se edita à mão; scripts/verifica.sh (parte mudancas)
-refaz então a cópia com scripts/refaz_esperado.sh e roda nela o comando de
-testes, a rodada curta do bench, um fuzz curto, a conferência do pacote, as
-compilações com avisos como erros e a análise estática.
+refaz então a cópia com scripts/refaz_esperado.sh e a testa.
+
+Cada mudança se descreve pelo que faz ao registro como ele está, lido dos
+membros de Funcionario (src/funcionario.h) e dos dados de src/main.cpp, não
+por trechos do texto de hoje: ela vale também depois das mudanças do próprio
+aprendiz. Uma mudança que o registro não permite (não há campo real para
+mudar de tipo, nem texto antes dele para tirar) não muda nada, diz por quê
+e sai com 3.
 
 Uso: muda_o_registro.py MUDANÇA RAIZ
-  nome_60            o nome com 60 bytes em vez de 50
-  nome_60_sem_leitor o mesmo, esquecendo a tabela de formato/lista.py
-                     (o refaz tem de recusar, sem mudar nada)
-  nome_60_sem_ksy    o mesmo, esquecendo formato/funcionario.ksy (o refaz
-                     tem de recusar, dizendo que as duas descrições diferem)
-  cargo              um campo novo, cargo, de 30 bytes, depois da data
-  cpf_20             o CPF com 20 bytes em vez de 15
-  salario_f4         o salário em IEEE 754 binary32 em vez de binary64
-  sem_data           sem o campo data_nascimento
-  setimo             um sétimo funcionário, acrescentado depois do sexto
+  alarga_texto             o primeiro campo de texto com 10 bytes a mais
+  alarga_texto_sem_leitor  o mesmo, esquecendo a tabela de formato/lista.py
+                           (o refaz tem de recusar, sem mudar nada)
+  alarga_texto_sem_ksy     o mesmo, esquecendo formato/funcionario.ksy (o
+                           refaz tem de recusar, dizendo que as duas
+                           descrições diferem)
+  texto_novo               um campo de texto novo de 30 bytes logo antes do
+                           primeiro campo real (cargo, ou outro nome livre)
+  tira_texto               sem o último campo de texto antes do campo real
+  troca_real               o campo real no outro tamanho (binary64 e binary32)
+  outro_funcionario        mais um funcionário, acrescentado depois do sexto
+
+Com --descreve RAIZ, escreve o registro como o script o lê: um campo por
+linha, nome, início, largura e tipo.
 """
 import re
+import struct
 import sys
 from pathlib import Path
 
-mudanca, raiz = sys.argv[1], Path(sys.argv[2])
+LARGURAS = {"std::int8_t": 1, "std::uint8_t": 1, "std::int16_t": 2, "std::uint16_t": 2,
+            "std::int32_t": 4, "std::uint32_t": 4, "std::int64_t": 8, "std::uint64_t": 8,
+            "float": 4, "double": 8}
+REAIS = {"float": ("f", "f4", "binary32"), "double": ("d", "f8", "binary64")}
 
 
-def troca(caminho, antes, depois, vezes=1):
-    """Troca um trecho exato; falha se ele não está lá tantas vezes: o
-    código mudou, e esta mudança precisa acompanhá-lo."""
-    arquivo = raiz / caminho
-    texto = arquivo.read_text(encoding="utf-8")
-    achados = texto.count(antes)
-    if achados != vezes:
-        sys.exit(f"{caminho}: {achados} vezes, em vez de {vezes}, o trecho\n{antes}")
-    arquivo.write_text(texto.replace(antes, depois), encoding="utf-8")
+class Recusada(Exception):
+    """O registro não tem o que a mudança pede."""
 
 
-def nome_60(com_leitor=True, com_ksy=True):
-    troca("src/funcionario.h", "char nome[50];", "char nome[60];")
+class Arvore:
+    """Os arquivos da cópia, lidos uma vez e gravados no fim."""
+
+    def __init__(self, raiz):
+        self.raiz = raiz
+        self.textos = {}
+
+    def __getitem__(self, caminho):
+        if caminho not in self.textos:
+            self.textos[caminho] = (self.raiz / caminho).read_text(encoding="utf-8")
+        return self.textos[caminho]
+
+    def __setitem__(self, caminho, texto):
+        self.textos[caminho] = texto
+
+    def grava(self):
+        for caminho, texto in self.textos.items():
+            (self.raiz / caminho).write_text(texto, encoding="utf-8")
+
+
+def falta(caminho, o_que):
+    sys.exit(f"{caminho}: não achei {o_que}; a forma do arquivo mudou, e esta mudança precisa acompanhá-la")
+
+
+def uma_vez(caminho, texto, padrao, troca, flags=0):
+    """Troca o único trecho que casa com padrao; falha se não há um só."""
+    achados = len(re.findall(padrao, texto, flags))
+    if achados != 1:
+        falta(caminho, f"uma vez só (achei {achados}) o padrão {padrao!r}")
+    return re.sub(padrao, troca, texto, count=1, flags=flags)
+
+
+# O registro como está: os membros de Funcionario, na ordem.
+def campos_de(arvore):
+    corpo = re.search(r"struct Funcionario \{\n(.*?)\n\};", arvore["src/funcionario.h"], re.S)
+    if corpo is None:
+        falta("src/funcionario.h", "struct Funcionario")
+    campos, inicio = [], 0
+    for linha in corpo.group(1).splitlines():
+        membro = re.fullmatch(r"\s*(?:char (\w+)\[(\d+)\]|([\w:]+) (\w+));", linha)
+        if membro is None:
+            falta("src/funcionario.h", f"um membro de Funcionario na linha {linha!r}")
+        if membro.group(1):
+            campo = {"nome": membro.group(1), "tipo": "char", "largura": int(membro.group(2))}
+        else:
+            tipo = membro.group(3)
+            if tipo not in LARGURAS:
+                falta("src/funcionario.h", f"a largura do tipo {tipo}")
+            campo = {"nome": membro.group(4), "tipo": tipo, "largura": LARGURAS[tipo]}
+        campo["inicio"] = inicio
+        inicio += campo["largura"]
+        campos.append(campo)
+    return campos
+
+
+def texto(campo):
+    return campo["tipo"] == "char"
+
+
+def primeiro_real(campos):
+    real = next((c for c in campos if c["tipo"] in REAIS), None)
+    if real is None:
+        raise Recusada("o registro não tem campo real (float ou double)")
+    return real
+
+
+def indice(campos, nome):
+    return next(i for i, c in enumerate(campos) if c["nome"] == nome)
+
+
+# Os pedaços dos arquivos que a mudança edita, achados pela forma.
+def bloco_da_ksy(ksy, nome):
+    """O começo e o fim, em ksy, do campo nome de types/registro/seq."""
+    inicio = re.search(rf"^      - id: {nome}\n", ksy, re.M)
+    if inicio is None:
+        falta("formato/funcionario.ksy", f"o campo {nome}")
+    seguinte = re.compile(r"^(?!        )", re.M).search(ksy, inicio.end())
+    return inicio.start(), seguinte.start() if seguinte else len(ksy)
+
+
+def entradas_de_lista(lista):
+    """As entradas de CAMPOS em formato/lista.py, cada uma com onde está."""
+    tabela = re.search(r"^CAMPOS = \((.*?)\)\n", lista, re.M | re.S)
+    if tabela is None:
+        falta("formato/lista.py", "a tabela CAMPOS")
+    return [(m.start() + tabela.start(1), m.end() + tabela.start(1), m.group(1), m.group(2))
+            for m in re.finditer(r'\("([^"]*)", "([^"]*)"\)', tabela.group(1))]
+
+
+def linhas_da_imagem(teste):
+    """As linhas de imagem_lia, uma por campo, com onde começa a primeira."""
+    imagem = re.search(r"const Bytes imagem_lia = junta\(\{\n(.*?\n)\}\);", teste, re.S)
+    if imagem is None:
+        falta("tests/funcionario_test.cpp", "imagem_lia")
+    return imagem.start(1), imagem.group(1).splitlines(keepends=True)
+
+
+def troca_linhas_da_imagem(arvore, campos, muda):
+    caminho = "tests/funcionario_test.cpp"
+    teste = arvore[caminho]
+    inicio, linhas = linhas_da_imagem(teste)
+    if len(linhas) != len(campos):
+        falta(caminho, f"uma linha de imagem_lia por campo ({len(linhas)} linhas, {len(campos)} campos)")
+    novas = muda(linhas)
+    arvore[caminho] = teste[:inicio] + "".join(novas) + teste[inicio + len("".join(linhas)):]
+
+
+def parametros(arvore):
+    """Os nomes dos parâmetros de funcionario, na ordem (do cabeçalho)."""
+    declaracao = re.search(r"std::unique_ptr<Funcionario> funcionario\((.*?)\);", arvore["src/funcionario.h"], re.S)
+    if declaracao is None:
+        falta("src/funcionario.h", "a declaração de funcionario")
+    return [re.search(r"(\w+)(?:\s*=.*)?$", p.strip()).group(1) for p in declaracao.group(1).split(",")]
+
+
+def argumentos(chamada):
+    """Os argumentos de uma lista separada por vírgulas, textos inteiros."""
+    return [a.strip() for a in re.findall(r'"[^"]*"|[^,]+', chamada)]
+
+
+def rotulo(arvore, nome):
+    """O rótulo impresso do campo nome ("Salário"): o de formata, o último
+    antes do primeiro uso do membro."""
+    formata = arvore["src/funcionario.cpp"]
+    uso = re.search(rf"\bregistro\.{nome}\b", formata[formata.index("Bloco formata("):])
+    if uso is None:
+        falta("src/funcionario.cpp", f"o campo {nome} em formata")
+    antes = formata[:formata.index("Bloco formata(") + uso.start()]
+    rotulos = re.findall(r'poe_texto\("\\n([^"]*): "\);', antes)
+    if not rotulos:
+        falta("src/funcionario.cpp", f"o rótulo do campo {nome} em formata")
+    return rotulos[-1]
+
+
+def nome_livre(campos):
+    for nome, titulo in (("cargo", "Cargo"), ("funcao", "Função"), ("setor", "Setor")):
+        if all(c["nome"] != nome for c in campos):
+            return nome, titulo
+    raise Recusada("o registro já tem cargo, funcao e setor")
+
+
+# As mudanças.
+def alarga_texto(arvore, campos, com_leitor=True, com_ksy=True):
+    campo = next((c for c in campos if texto(c)), None)
+    if campo is None:
+        raise Recusada("o registro não tem campo de texto")
+    nome, antes, depois = campo["nome"], campo["largura"], campo["largura"] + 10
+    arvore["src/funcionario.h"] = uma_vez("src/funcionario.h", arvore["src/funcionario.h"],
+                                          rf"\bchar {nome}\[{antes}\];", f"char {nome}[{depois}];")
     if com_ksy:
-        troca("formato/funcionario.ksy", "      - id: nome\n        type: texto\n        size: 50\n",
-              "      - id: nome\n        type: texto\n        size: 60\n")
-    troca("tests/funcionario_test.cpp", 'texto("Lia", 50)', 'texto("Lia", 60)')
+        ksy = arvore["formato/funcionario.ksy"]
+        de, ate = bloco_da_ksy(ksy, nome)
+        arvore["formato/funcionario.ksy"] = ksy[:de] + uma_vez(
+            "formato/funcionario.ksy", ksy[de:ate], rf"size: {antes}\n", f"size: {depois}\n") + ksy[ate:]
     if com_leitor:
-        troca("formato/lista.py", '("nome", "50s")', '("nome", "60s")')
+        lista = arvore["formato/lista.py"]
+        de, ate, titulo, formato = entradas_de_lista(lista)[indice(campos, nome)]
+        arvore["formato/lista.py"] = lista[:de] + f'("{titulo}", "{depois}s")' + lista[ate:]
+    i = indice(campos, nome)
+    troca_linhas_da_imagem(arvore, campos, lambda linhas: [
+        re.sub(rf", {antes}\),$", f", {depois}),", linha) if k == i else linha for k, linha in enumerate(linhas)])
 
 
-def cargo():
-    troca("src/funcionario.h", "    char data_nascimento[11];\n",
-          "    char data_nascimento[11];\n    char cargo[30];\n")
-    troca("src/funcionario.h",
-          'campo_de<decltype(Funcionario::salario)>("salario", data_nascimento.fim());',
-          'campo_de<decltype(Funcionario::salario)>("salario", cargo.fim());')
-    troca("src/funcionario.h", "inline constexpr Campo salario =\n",
-          'inline constexpr Campo cargo = campo_de<decltype(Funcionario::cargo)>("cargo", data_nascimento.fim());\n'
-          "inline constexpr Campo salario =\n")
-    troca("src/funcionario.h", "campo::data_nascimento,", "campo::data_nascimento, campo::cargo,")
-    troca("src/funcionario.h", "decltype(Funcionario::salario) salario);",
-          'decltype(Funcionario::salario) salario,\n'
-          '                                         const char* cargo = "");')
-    troca("src/funcionario.cpp", "decltype(Funcionario::salario) salario) {",
-          "decltype(Funcionario::salario) salario, const char* cargo) {")
-    troca("src/funcionario.cpp", "    copia_texto(registro->data_nascimento, data_nascimento);\n",
-          "    copia_texto(registro->data_nascimento, data_nascimento);\n"
-          "    copia_texto(registro->cargo, cargo);\n")
-    troca("src/funcionario.cpp", "    codifica_campo(registro.salario, &imagem[campo::salario.inicio]);\n",
-          "    codifica_campo(registro.cargo, &imagem[campo::cargo.inicio]);\n"
-          "    codifica_campo(registro.salario, &imagem[campo::salario.inicio]);\n")
-    troca("src/funcionario.cpp", "    decodifica_campo(&imagem[campo::salario.inicio], registro.salario);\n",
-          "    decodifica_campo(&imagem[campo::cargo.inicio], registro.cargo);\n"
-          "    decodifica_campo(&imagem[campo::salario.inicio], registro.salario);\n")
-    troca("src/funcionario.cpp", '    poe_texto("\\nSalário: ");\n',
-          '    poe_texto("\\nCargo: ");\n    poe(registro.cargo, comprimento(registro.cargo));\n'
-          '    poe_texto("\\nSalário: ");\n')
-    troca("formato/funcionario.ksy", "      - id: salario\n",
-          "      - id: cargo\n        type: texto\n        size: 30\n        doc: como `nome`\n"
-          "      - id: salario\n")
-    troca("formato/lista.py", '("nascimento", "11s"),', '("nascimento", "11s"), ("cargo", "30s"),')
-    # Os bytes e os blocos conhecidos do teste do módulo: o cargo vazio.
-    troca("tests/funcionario_test.cpp", '    texto("01/01/1980", 11),\n',
-          '    texto("01/01/1980", 11),\n    texto("", 30),\n')
-    teste = raiz / "tests/funcionario_test.cpp"
-    texto = teste.read_text(encoding="utf-8")
-    teste.write_text(re.sub(r'\\nSalário: ', r"\\nCargo: \\nSalário: ", texto), encoding="utf-8")
-    # Os dados da execução, com o cargo de cada um.
-    troca("src/main.cpp", "    decltype(Funcionario::salario) salario;\n};",
-          "    decltype(Funcionario::salario) salario;\n    const char* cargo;\n};")
-    for salario, cargo_ in [("3000.0", "Gerente"), ("500.0", "Estagiário"), ("1000.0", "Analista"),
-                            ("1500.0", "Analista"), ("900.0", "Secretária"), ("2500.0", "Contadora"),
-                            ("5000.0", "Diretora")]:
-        troca("src/main.cpp", f", {salario}}}", f', {salario}, "{cargo_}"}}')
-    troca("src/main.cpp", "                       valores.salario),",
-          "                       valores.salario, valores.cargo),")
+def texto_novo(arvore, campos):
+    real = primeiro_real(campos)
+    nome, titulo = nome_livre(campos)
+    i = indice(campos, real["nome"])
+    anterior = campos[i - 1]["nome"] if i > 0 else None
+    h = arvore["src/funcionario.h"]
+    h = re.sub(rf"^([ \t]*)([\w:]+ {real['nome']};)$", rf"\1char {nome}[30];\n\1\2", h, count=1, flags=re.M)
+    inicio_do_real = f"{anterior}.fim()" if anterior else "0"
+    h = uma_vez("src/funcionario.h", h,
+                rf"(inline constexpr Campo {real['nome']} =\s*campo_de<decltype\(Funcionario::{real['nome']}\)>"
+                rf'\("{real["nome"]}", ){re.escape(inicio_do_real)}\);',
+                f"inline constexpr Campo {nome} = campo_de<decltype(Funcionario::{nome})>"
+                f'("{nome}", {inicio_do_real});\n' + rf"\g<1>{nome}.fim());")
+    h = uma_vez("src/funcionario.h", h, rf"(campos\[\] = \{{[^}}]*)campo::{real['nome']}\b",
+                rf"\1campo::{nome}, campo::{real['nome']}")
+    h = uma_vez("src/funcionario.h", h, r"(std::unique_ptr<Funcionario> funcionario\([^;]*?)\);",
+                rf'\1,\n    const char* {nome} = "");')
+    arvore["src/funcionario.h"] = h
+    cpp = arvore["src/funcionario.cpp"]
+    cpp = uma_vez("src/funcionario.cpp", cpp, r"(\nstd::unique_ptr<Funcionario> funcionario\([^{]*?)\) \{",
+                  rf"\1, const char* {nome}) {{")
+    copias = list(re.finditer(r"^    copia_texto\(registro->\w+, \w+\);\n", cpp, re.M))
+    if not copias:
+        falta("src/funcionario.cpp", "copia_texto em funcionario")
+    cpp = cpp[:copias[-1].end()] + f"    copia_texto(registro->{nome}, {nome});\n" + cpp[copias[-1].end():]
+    for funcao in ("codifica", "decodifica"):
+        cpp = uma_vez("src/funcionario.cpp", cpp, rf"^(    {funcao}_campo\([^\n]*\b{real['nome']}\b[^\n]*\n)",
+                      lambda m: m.group(1).replace(real["nome"], nome) + m.group(1), re.M)
+    rotulo_real = rotulo(arvore, real["nome"])
+    cpp = uma_vez("src/funcionario.cpp", cpp, rf'^(    poe_texto\("\\n{re.escape(rotulo_real)}: "\);\n)',
+                  f'    poe_texto("\\\\n{titulo}: ");\n    poe(registro.{nome}, comprimento(registro.{nome}));\n'
+                  + r"\1", re.M)
+    arvore["src/funcionario.cpp"] = cpp
+    ksy = arvore["formato/funcionario.ksy"]
+    de, _ = bloco_da_ksy(ksy, real["nome"])
+    primeiro_texto = next(c["nome"] for c in campos if texto(c))
+    arvore["formato/funcionario.ksy"] = (ksy[:de] + f"      - id: {nome}\n        type: texto\n        size: 30\n"
+                                         f"        doc: como `{primeiro_texto}`\n" + ksy[de:])
+    lista = arvore["formato/lista.py"]
+    de, _, _, _ = entradas_de_lista(lista)[i]
+    arvore["formato/lista.py"] = lista[:de] + f'("{nome}", "30s"), ' + lista[de:]
+    troca_linhas_da_imagem(arvore, campos, lambda linhas: linhas[:i] + ['    texto("", 30),\n'] + linhas[i:])
+    teste = arvore["tests/funcionario_test.cpp"]
+    arvore["tests/funcionario_test.cpp"] = teste.replace(f"\\n{rotulo_real}: ", f"\\n{titulo}: \\n{rotulo_real}: ")
+    # Os dados da execução, com o valor de cada um.
+    main = arvore["src/main.cpp"]
+    main = uma_vez("src/main.cpp", main, r"(struct Valores \{\n(?:    [^\n]*\n)*?)\};",
+                   rf"\1    const char* {nome};\n}};")
+    valores = iter(["Gerente", "Estagiário", "Analista", "Analista", "Secretária", "Contadora", "Diretora",
+                    "Auxiliar", "Técnica", "Assistente"])
+    main, linhas = re.subn(r"(\{-?\d+,\s+\"[^{}]*)\}", lambda m: f'{m.group(1)}, "{next(valores)}"}}', main)
+    if linhas == 0:
+        falta("src/main.cpp", "os valores dos funcionários")
+    main = uma_vez("src/main.cpp", main, r"(funcionario\(valores\.\w+(?:,\s*valores\.\w+)*)\)",
+                   rf"\1, valores.{nome})")
+    arvore["src/main.cpp"] = main
 
 
-def cpf_20():
-    troca("src/funcionario.h", "char cpf[15];", "char cpf[20];")
-    troca("formato/funcionario.ksy", "      - id: cpf\n        type: texto\n        size: 15\n",
-          "      - id: cpf\n        type: texto\n        size: 20\n")
-    troca("formato/lista.py", '("cpf", "15s")', '("cpf", "20s")')
-    troca("tests/funcionario_test.cpp", 'texto("000.000.000-00", 15)', 'texto("000.000.000-00", 20)')
+def tira_texto(arvore, campos):
+    real = primeiro_real(campos)
+    i_real = indice(campos, real["nome"])
+    antes = [c for c in campos[:i_real] if texto(c)]
+    if not antes:
+        raise Recusada(f"não há campo de texto antes de {real['nome']}")
+    campo = antes[-1]
+    nome, i = campo["nome"], indice(campos, campo["nome"])
+    k = parametros(arvore).index(nome)
+    anterior = campos[i - 1]["nome"] if i > 0 else None
+    seguinte = campos[i + 1]["nome"]
+    h = arvore["src/funcionario.h"]
+    h = uma_vez("src/funcionario.h", h, rf"^[ \t]*char {nome}\[\d+\];\n", "", re.M)
+    h = uma_vez("src/funcionario.h", h,
+                rf"^inline constexpr Campo {nome} =\s*campo_de<decltype\(Funcionario::{nome}\)>\([^;]*\);\n", "", re.M)
+    h = uma_vez("src/funcionario.h", h, rf'(\("{seguinte}", ){nome}\.fim\(\)\)',
+                rf"\g<1>{anterior + '.fim()' if anterior else '0'})")
+    h = uma_vez("src/funcionario.h", h, rf"(campos\[\] = \{{[^}}]*?)\s*campo::{nome},", r"\1")
+    h = uma_vez("src/funcionario.h", h, rf",\s*const char\* {nome}\b(?: = \"\")?", "")
+    arvore["src/funcionario.h"] = h
+    cpp = arvore["src/funcionario.cpp"]
+    rotulo_do_campo = rotulo(arvore, nome)
+    cpp = uma_vez("src/funcionario.cpp", cpp, rf",\s*const char\* {nome}\b", "")
+    for padrao in (rf"^    copia_texto\(registro->{nome}, {nome}\);\n",
+                   rf"^    codifica_campo\(registro\.{nome}, [^\n]*\n",
+                   rf"^    decodifica_campo\([^\n]*registro\.{nome}\);\n",
+                   rf'^    poe_texto\("\\n{re.escape(rotulo_do_campo)}: "\);\n    poe\(registro\.{nome}, [^\n]*\n'):
+        cpp = uma_vez("src/funcionario.cpp", cpp, padrao, "", re.M)
+    arvore["src/funcionario.cpp"] = cpp
+    ksy = arvore["formato/funcionario.ksy"]
+    de, ate = bloco_da_ksy(ksy, nome)
+    arvore["formato/funcionario.ksy"] = ksy[:de] + ksy[ate:]
+    lista = arvore["formato/lista.py"]
+    entradas = entradas_de_lista(lista)
+    de, ate = entradas[i][0], entradas[i + 1][0] if i + 1 < len(entradas) else entradas[i][1]
+    arvore["formato/lista.py"] = lista[:de] + lista[ate:]
+    troca_linhas_da_imagem(arvore, campos, lambda linhas: linhas[:i] + linhas[i + 1:])
+    # O valor do campo em lia e nos blocos impressos dos testes.
+    teste = arvore["tests/funcionario_test.cpp"]
+    chamada = re.search(r"return funcionario\(([^;]*)\);", teste)
+    if chamada is None:
+        falta("tests/funcionario_test.cpp", "a chamada de funcionario em lia")
+    valores = argumentos(chamada.group(1))
+    # Um parâmetro com valor padrão (um texto novo) pode faltar na chamada.
+    valor = valores.pop(k).strip('"') if k < len(valores) else ""
+    teste = teste.replace(chamada.group(1), ", ".join(valores))
+    teste = re.sub(r"(// Imagem do registro \()[^)]*\)", rf"\g<1>{', '.join(valores)})", teste)
+    teste = re.sub(rf"\\n{re.escape(rotulo_do_campo)}: (?:{re.escape(valor)})?(?=\\n|\")", "", teste)
+    teste = re.sub(r'^[ \t]*""\n', "", teste, flags=re.M)
+    arvore["tests/funcionario_test.cpp"] = teste
+    main = arvore["src/main.cpp"]
+    membros = re.search(r"struct Valores \{\n((?:    [^\n]*\n)*?)\};", main).group(1).splitlines()
+    m = next(j for j, linha in enumerate(membros) if re.search(rf"\b{nome};$", linha))
+    main = uma_vez("src/main.cpp", main, rf"^    const char\* {nome};\n", "", re.M)
+
+    def sem_o_valor(linha):
+        valores = argumentos(linha.group(1))
+        del valores[m]
+        return "{" + ", ".join(valores) + "}"
+    main = re.sub(r"\{(-?\d+,\s+\"[^{}]*)\}", sem_o_valor, main)
+    main = uma_vez("src/main.cpp", main, rf",\s*valores\.{nome}\b", "")
+    arvore["src/main.cpp"] = main
 
 
-def salario_f4():
-    troca("src/funcionario.h", "    double salario;\n", "    float salario;\n")
-    troca("formato/funcionario.ksy", "      - id: salario\n        type: f8\n        doc: IEEE 754 binary64\n",
-          "      - id: salario\n        type: f4\n        doc: IEEE 754 binary32\n")
-    troca("formato/lista.py", '("salário", "d")', '("salário", "f")')
-    # Os bytes e os blocos conhecidos: o salário em binary32, e um salário
-    # que o binary32 não tem, arredondado.
-    troca("tests/funcionario_test.cpp", "    {0x00, 0x00, 0x00, 0x00, 0x00, 0x70, 0xA7, 0x40},\n",
-          "    {0x00, 0x80, 0x3B, 0x45},\n")
-    for antes, depois in [("{3000.0, {0x00, 0x00, 0x00, 0x00, 0x00, 0x70, 0xA7, 0x40}}", "{3000.0, {0x00, 0x80, 0x3B, 0x45}}"),
-                          ("{1.0, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0x3F}}", "{1.0, {0x00, 0x00, 0x80, 0x3F}}"),
-                          ("{-2.5, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0xC0}}", "{-2.5, {0x00, 0x00, 0x20, 0xC0}}"),
-                          ("{0.1, {0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0xB9, 0x3F}}", "{0.1, {0xCD, 0xCC, 0xCC, 0x3D}}"),
-                          ("Salário: 1234567.89", "Salário: 1234567.88")]:
-        troca("tests/funcionario_test.cpp", antes, depois)
+def troca_real(arvore, campos):
+    real = primeiro_real(campos)
+    nome, antes = real["nome"], real["tipo"]
+    depois = "float" if antes == "double" else "double"
+    (letra_antes, tipo_antes, nome_antes), (letra, tipo, nome_ieee) = REAIS[antes], REAIS[depois]
+    arvore["src/funcionario.h"] = uma_vez("src/funcionario.h", arvore["src/funcionario.h"],
+                                          rf"^([ \t]*){antes} {nome};$", rf"\1{depois} {nome};", re.M)
+    ksy = arvore["formato/funcionario.ksy"]
+    de, ate = bloco_da_ksy(ksy, nome)
+    bloco = uma_vez("formato/funcionario.ksy", ksy[de:ate], rf"type: {tipo_antes}\n", f"type: {tipo}\n")
+    arvore["formato/funcionario.ksy"] = ksy[:de] + bloco.replace(nome_antes, nome_ieee) + ksy[ate:]
+    lista = arvore["formato/lista.py"]
+    i = indice(campos, nome)
+    de, ate, titulo, _ = entradas_de_lista(lista)[i]
+    arvore["formato/lista.py"] = lista[:de] + f'("{titulo}", "{letra}")' + lista[ate:]
+
+    def bytes_de(valor):
+        return ", ".join(f"0x{b:02X}" for b in struct.pack("<" + letra, valor))
+
+    def de_bytes(texto_dos_bytes):
+        return struct.unpack("<" + letra_antes, bytes(int(b, 16) for b in re.findall(r"0x([0-9A-F]{2})", texto_dos_bytes)))[0]
+
+    troca_linhas_da_imagem(arvore, campos, lambda linhas: [
+        f"    {{{bytes_de(de_bytes(linha))}}},\n" if k == i else linha for k, linha in enumerate(linhas)])
+    teste = arvore["tests/funcionario_test.cpp"]
+    largura_antes = struct.calcsize(letra_antes)
+
+    # A tabela dos bytes do campo: cada valor com os bytes do tipo novo.
+    def tabela(m):
+        antigo = struct.unpack("<" + letra_antes, struct.pack("<" + letra_antes, float(m.group(1))))[0]
+        if len(re.findall(r"0x", m.group(2))) != largura_antes or de_bytes(m.group(2)) != antigo:
+            return m.group(0)
+        return f"{{{m.group(1)}, {{{bytes_de(float(m.group(1)))}}}}}"
+    teste = re.sub(r"\{(-?\d+\.\d+), \{((?:0x[0-9A-F]{2}, )*0x[0-9A-F]{2})\}\}", tabela, teste)
+    # Um valor que o tipo novo arredonda, impresso com duas casas.
+    rotulo_real = rotulo(arvore, nome)
+
+    def impresso(m):
+        valor = struct.unpack("<" + letra, struct.pack("<" + letra, float(m.group(1))))[0]
+        return f"{m.group(1)}, {m.group(2)}{rotulo_real}: {valor:.2f}\\n\""
+    teste = re.sub(rf"(-?\d+\.\d+), (\"[^\"]*){re.escape(rotulo_real)}: -?\d+\.\d\d\\n\"", impresso, teste)
+    arvore["tests/funcionario_test.cpp"] = teste
 
 
-def sem_data():
-    troca("src/funcionario.h", "    char data_nascimento[11];\n", "")
-    troca("src/funcionario.h", "inline constexpr Campo data_nascimento =\n"
-          '    campo_de<decltype(Funcionario::data_nascimento)>("data_nascimento", cpf.fim());\n', "")
-    troca("src/funcionario.h", 'campo_de<decltype(Funcionario::salario)>("salario", data_nascimento.fim());',
-          'campo_de<decltype(Funcionario::salario)>("salario", cpf.fim());')
-    troca("src/funcionario.h", " campo::data_nascimento,", "")
-    troca("src/funcionario.h", "const char* cpf, const char* data_nascimento,", "const char* cpf,")
-    troca("src/funcionario.cpp", "const char* cpf, const char* data_nascimento,", "const char* cpf,")
-    for linha in ["    copia_texto(registro->data_nascimento, data_nascimento);\n",
-                  "    codifica_campo(registro.data_nascimento, &imagem[campo::data_nascimento.inicio]);\n",
-                  "    decodifica_campo(&imagem[campo::data_nascimento.inicio], registro.data_nascimento);\n",
-                  '    poe_texto("\\nData de Nascimento: ");\n'
-                  "    poe(registro.data_nascimento, comprimento(registro.data_nascimento));\n"]:
-        troca("src/funcionario.cpp", linha, "")
-    troca("formato/funcionario.ksy", "      - id: data_nascimento\n        type: texto\n        size: 11\n"
-          "        doc: como `nome` (dd/mm/aaaa enche o campo com o terminador)\n", "")
-    troca("formato/lista.py", ' ("nascimento", "11s"),', "")
-    # Os bytes e os blocos conhecidos do teste do módulo, sem a data.
-    troca("tests/funcionario_test.cpp", '    texto("01/01/1980", 11),\n', "")
-    troca("tests/funcionario_test.cpp", '"000.000.000-00", "01/01/1980", 3000.0', '"000.000.000-00", 3000.0', vezes=2)
-    troca("tests/funcionario_test.cpp", '\n                                    "\\nData de Nascimento: 01/01/1980"', "")
-    troca("tests/funcionario_test.cpp", "Data de Nascimento: \\n", "", vezes=4)
-    troca("tests/funcionario_test.cpp", '.find("1980\\nSalário', '.find("000.000.000-00\\nSalário')
-    # Os dados da execução, sem a data de cada um.
-    troca("src/main.cpp", "    const char* data_nascimento;\n", "")
-    main = raiz / "src/main.cpp"
-    texto = main.read_text(encoding="utf-8")
-    texto, datas = re.subn(r'(, "[0-9.-]{14}"), "\d\d/\d\d/\d{4}"', r"\1", texto)
-    if datas != 7:
-        sys.exit(f"src/main.cpp: {datas} datas, em vez de 7")
-    main.write_text(texto, encoding="utf-8")
-    troca("src/main.cpp", "valores.cpf, valores.data_nascimento,", "valores.cpf,")
+def outro_funcionario(arvore, campos):
+    main = arvore["src/main.cpp"]
+    adicional = re.search(r"constexpr Valores adicional = \{([^{}]*)\};", main)
+    if adicional is None:
+        falta("src/main.cpp", "o funcionário adicional")
+
+    def outro(valor):
+        if valor.startswith('"'):
+            return re.sub(r"\d", "8", valor) if re.search(r"\d", valor) else '"Joana"'
+        return "3200.0" if "." in valor else "8"
+    novo = ", ".join(outro(v) for v in argumentos(adicional.group(1)))
+    main = uma_vez("src/main.cpp", main, r"constexpr Valores substituto =",
+                   f"constexpr Valores outro_adicional = {{{novo}}};\nconstexpr Valores substituto =")
+    main = uma_vez("src/main.cpp", main, r"\}  // namespace\n",
+                   "void adiciona_outro_funcionario(std::FILE* arquivo) {\n"
+                   '    escreve("\\\\n\\\\nAdicionando funcionário no final do arquivo...\\\\n\\\\n");\n'
+                   "    posiciona(arquivo, fim_dos_iniciais + 1);\n"
+                   "    salva_valores(outro_adicional, arquivo);\n"
+                   "    mostra(arquivo, fim_dos_iniciais + 1);\n"
+                   "}\n\n}  // namespace\n")
+    main = uma_vez("src/main.cpp", main, r"    le_funcionarios\(arquivo, fim_dos_iniciais \+ 1\);\n",
+                   "    adiciona_outro_funcionario(arquivo);\n"
+                   "    le_funcionarios(arquivo, fim_dos_iniciais + 2);\n")
+    arvore["src/main.cpp"] = main
 
 
-def setimo():
-    troca("src/main.cpp", "constexpr Valores substituto =",
-          'constexpr Valores outro_adicional = {8, "Joana", "888.888.888-88", "08/08/1985", 3200.0};\n'
-          "constexpr Valores substituto =")
-    troca("src/main.cpp", "}  // namespace\n",
-          "void adiciona_outro_funcionario(std::FILE* arquivo) {\n"
-          '    escreve("\\n\\nAdicionando funcionário no final do arquivo...\\n\\n");\n'
-          "    posiciona(arquivo, fim_dos_iniciais + 1);\n"
-          "    salva_valores(outro_adicional, arquivo);\n"
-          "    mostra(arquivo, fim_dos_iniciais + 1);\n"
-          "}\n\n}  // namespace\n")
-    troca("src/main.cpp", "    le_funcionarios(arquivo, fim_dos_iniciais + 1);\n",
-          "    adiciona_outro_funcionario(arquivo);\n"
-          "    le_funcionarios(arquivo, fim_dos_iniciais + 2);\n")
+MUDANCAS = {
+    "alarga_texto": alarga_texto,
+    "alarga_texto_sem_leitor": lambda arvore, campos: alarga_texto(arvore, campos, com_leitor=False),
+    "alarga_texto_sem_ksy": lambda arvore, campos: alarga_texto(arvore, campos, com_ksy=False),
+    "texto_novo": texto_novo,
+    "tira_texto": tira_texto,
+    "troca_real": troca_real,
+    "outro_funcionario": outro_funcionario,
+}
 
 
-{"nome_60": nome_60, "nome_60_sem_leitor": lambda: nome_60(com_leitor=False),
- "nome_60_sem_ksy": lambda: nome_60(com_ksy=False),
- "cargo": cargo, "cpf_20": cpf_20, "salario_f4": salario_f4, "sem_data": sem_data, "setimo": setimo}[mudanca]()
-print(f"{mudanca}: aplicada em {raiz}")
+def main():
+    if len(sys.argv) != 3 or (sys.argv[1] not in MUDANCAS and sys.argv[1] != "--descreve"):
+        sys.exit(f"uso: muda_o_registro.py MUDANÇA|--descreve RAIZ (mudanças: {', '.join(MUDANCAS)})")
+    mudanca, arvore = sys.argv[1], Arvore(Path(sys.argv[2]))
+    campos = campos_de(arvore)
+    if mudanca == "--descreve":
+        for campo in campos:
+            print(campo["nome"], campo["inicio"], campo["largura"], campo["tipo"])
+        return
+    try:
+        MUDANCAS[mudanca](arvore, campos)
+    except Recusada as motivo:
+        print(f"{mudanca}: fica de fora: {motivo}")
+        sys.exit(3)
+    arvore.grava()
+    print(f"{mudanca}: aplicada em {arvore.raiz}")
+
+
+main()

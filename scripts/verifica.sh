@@ -176,35 +176,53 @@ zip() {
 # Uma cópia da árvore de fontes (o que o git tem e o que ainda não tem), com
 # a mudança $1 de scripts/muda_o_registro.py, em $copia; os pacotes do npm
 # já instalados vão junto, para o registro do npm não ser consultado de
-# novo.
+# novo. Sai com 3, sem cópia, quando o registro não tem o que a mudança
+# pede; o motivo fica em $motivo.
 copia_com() {
     copia=$rascunho/$1
     mkdir -p "$copia/build"
     git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$copia"
     [ ! -d build/npm ] || cp -r build/npm "$copia/build/"
-    python3 scripts/muda_o_registro.py "$1" "$copia"
+    local codigo=0
+    motivo=$(python3 scripts/muda_o_registro.py "$1" "$copia") || codigo=$?
+    echo "$motivo"
+    [ "$codigo" -eq 0 ] || return "$codigo"
     (cd "$copia" && clang-format -i src/*.h src/*.cpp tests/*.cpp && git init -q && git add -A &&
         git -c user.name=mudanca -c user.email=mudanca@localhost commit -q -m "$1")
 }
 
-# Cada mudança de "Mudar o registro" (CONTRIBUTING.md): editados só os
+# Cada mudança de "Mudar o registro" (CONTRIBUTING.md), descrita pelo que
+# faz ao registro como ele está (scripts/muda_o_registro.py): editados só os
 # arquivos que ela diz, um refaz deixa verdes o comando de testes, uma
 # compilação do gcc com avisos como erros e a rodada curta do bench, e os
 # documentos dizem o registro novo. As partes lentas (a análise estática, o
 # pacote, o fuzz curto e a compilação do clang) rodam uma vez, na mudança
-# que mexe em mais código, o campo novo (cargo): as outras só mudam larguras
-# e tipos que a análise já vê na árvore de main. E um refaz com o leitor em
-# Python ou a descrição esquecidos recusa, sem mudar nada.
+# que mexe em mais código, o campo de texto novo: as outras só mudam
+# larguras e tipos que a análise já vê na árvore de hoje. Uma mudança que o
+# registro não permite fica de fora, e o resumo diz qual e por quê. E um
+# refaz com o leitor em Python ou a descrição esquecidos recusa, sem mudar
+# nada.
 mudancas() {
-    local mudanca
-    local parte_da_mudanca
+    local mudanca parte_da_mudanca codigo
     local partes_de_cada=("refaz|scripts/refaz_esperado.sh" "testes|cmake --workflow --preset testes"
         "gcc|scripts/verifica.sh gcc" "bench|bench/roda.sh --breve")
     local partes_uma_vez=("fuzz|scripts/fuzz.sh 5" "verifica|scripts/verifica.sh pacote clang analise")
-    for mudanca in nome_60 cpf_20 cargo salario_f4 sem_data setimo; do
-        copia_com "$mudanca"
+    local de_fora=()
+    # O primeiro campo de texto e o tamanho do registro de hoje, para
+    # conferir os documentos depois de alarga_texto.
+    local texto inicio_do_texto largura_do_texto tamanho_de_hoje
+    read -r texto inicio_do_texto largura_do_texto _ < <(python3 scripts/muda_o_registro.py --descreve . | awk '$4 == "char"')
+    tamanho_de_hoje=$(python3 scripts/muda_o_registro.py --descreve . | awk '{ fim = $2 + $3 } END { print fim }')
+    for mudanca in alarga_texto texto_novo tira_texto troca_real outro_funcionario; do
+        codigo=0
+        copia_com "$mudanca" || codigo=$?
+        if [ "$codigo" -eq 3 ]; then
+            de_fora+=("$motivo")
+            continue
+        fi
+        [ "$codigo" -eq 0 ] || { echo "mudança $mudanca: não se aplicou" >&2; return 1; }
         local partes=("${partes_de_cada[@]}")
-        [ "$mudanca" != cargo ] || partes+=("${partes_uma_vez[@]}")
+        [ "$mudanca" != texto_novo ] || partes+=("${partes_uma_vez[@]}")
         for parte_da_mudanca in "${partes[@]}"; do
             # shellcheck disable=SC2086 # o comando vai em palavras
             (cd "$copia" && ${parte_da_mudanca#*|} >"saida_de_${parte_da_mudanca%%|*}" 2>&1) || {
@@ -213,34 +231,39 @@ mudancas() {
                 return 1
             }
         done
-        if [ "$mudanca" = cargo ]; then
+        if [ "$mudanca" = texto_novo ]; then
             echo "mudança $mudanca: refeita, e verdes o comando de testes, o gcc com avisos como erros, o bench," \
                 "o fuzz, o pacote, o clang com avisos como erros e a análise"
         else
             echo "mudança $mudanca: refeita, e verdes o comando de testes, o gcc com avisos como erros e o bench"
         fi
     done
-    copia=$rascunho/nome_60
-    grep -q -F '| 4 | 60 | `nome` |' "$copia/README.md" && grep -q -F '| 4 | 60 | `nome` |' "$copia/formato/README.md" ||
-        { echo "nome_60: a tabela do registro nos documentos não diz 60" >&2; return 1; }
-    ! grep -n -w 88 "$copia/README.md" "$copia/formato/README.md" || { echo "nome_60: os documentos ainda dizem 88" >&2; return 1; }
-    # Um arquivo esquecido: o refaz recusa, nomeando o que está errado (e
-    # não o que está certo), sem mudar a árvore.
-    local esquecida nomeado nao_nomeado
-    for esquecida in "nome_60_sem_leitor|formato/lista.py não lê|formato/funcionario.ksy dizem registros diferentes" \
-        "nome_60_sem_ksy|formato/funcionario.ksy dizem registros diferentes|formato/lista.py não lê"; do
-        IFS='|' read -r mudanca nomeado nao_nomeado <<<"$esquecida"
-        copia_com "$mudanca"
-        if (cd "$copia" && scripts/refaz_esperado.sh >saida_do_refaz 2>&1); then
-            echo "$mudanca: o refaz passou" >&2
-            return 1
-        fi
-        grep -q -F "$nomeado" "$copia/saida_do_refaz" && ! grep -q -F "$nao_nomeado" "$copia/saida_do_refaz" ||
-            { cat "$copia/saida_do_refaz"; echo "$mudanca: o refaz não disse \"$nomeado\"" >&2; return 1; }
-        [ -z "$(cd "$copia" && git status --porcelain | grep -v saida_do_refaz)" ] ||
-            { echo "$mudanca: o refaz que recusou mudou a árvore" >&2; return 1; }
-        echo "mudança $mudanca: recusada pelo refaz, árvore intacta"
-    done
+    if [ -n "$texto" ] && [ -d "$rascunho/alarga_texto" ]; then
+        copia=$rascunho/alarga_texto
+        local linha="| $inicio_do_texto | $((largura_do_texto + 10)) | \`$texto\` |"
+        grep -q -F "$linha" "$copia/README.md" && grep -q -F "$linha" "$copia/formato/README.md" ||
+            { echo "alarga_texto: a tabela do registro nos documentos não diz $linha" >&2; return 1; }
+        ! grep -n -w "$tamanho_de_hoje" "$copia/README.md" "$copia/formato/README.md" ||
+            { echo "alarga_texto: os documentos ainda dizem $tamanho_de_hoje, o tamanho de antes" >&2; return 1; }
+        # Um arquivo esquecido: o refaz recusa, nomeando o que está errado (e
+        # não o que está certo), sem mudar a árvore.
+        local esquecida nomeado nao_nomeado
+        for esquecida in "alarga_texto_sem_leitor|formato/lista.py não lê|formato/funcionario.ksy dizem registros diferentes" \
+            "alarga_texto_sem_ksy|formato/funcionario.ksy dizem registros diferentes|formato/lista.py não lê"; do
+            IFS='|' read -r mudanca nomeado nao_nomeado <<<"$esquecida"
+            copia_com "$mudanca"
+            if (cd "$copia" && scripts/refaz_esperado.sh >saida_do_refaz 2>&1); then
+                echo "$mudanca: o refaz passou" >&2
+                return 1
+            fi
+            grep -q -F "$nomeado" "$copia/saida_do_refaz" && ! grep -q -F "$nao_nomeado" "$copia/saida_do_refaz" ||
+                { cat "$copia/saida_do_refaz"; echo "$mudanca: o refaz não disse \"$nomeado\"" >&2; return 1; }
+            [ -z "$(cd "$copia" && git status --porcelain | grep -v saida_do_refaz)" ] ||
+                { echo "$mudanca: o refaz que recusou mudou a árvore" >&2; return 1; }
+            echo "mudança $mudanca: recusada pelo refaz, árvore intacta"
+        done
+    fi
+    [ ${#de_fora[@]} -eq 0 ] || detalhe="de fora: $(IFS=';'; echo "${de_fora[*]}")"
 }
 
 for parte in "${partes[@]}"; do

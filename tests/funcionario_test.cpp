@@ -542,10 +542,9 @@ TEST(Impressao, CodigoNegativoNomeVazioESalarios) {
 
 TEST(Impressao, DoisBlocosSeguidosDividemUmaLinha) {
     const auto registro = lia();
-    EXPECT_NE(
-        impresso({registro.get(), registro.get()})
-            .find("1980\nSalário: 3000.00\n" + std::string(92, '*') + "\nFuncionario de código 1"),
-        std::string::npos);
+    const std::string dois = impresso({registro.get(), registro.get()});
+    const std::string encontro = "\n" + std::string(92, '*') + "\nFuncionario de código 1";
+    EXPECT_NE(dois.find(encontro), std::string::npos) << "sem \"" << encontro << "\" em:\n" << dois;
 }
 
 // Todo salário finito sai como "%4.2f" o escreve, também os maiores, de
@@ -614,7 +613,9 @@ TEST(Impressao, CampoSemByteZeroMostraSoALarguraDoCampo) {
         ASSERT_NE(lido, nullptr);
         std::string esperado = de_lia;
         const auto onde = esperado.find(": " + texto_de_lia + "\n");
-        ASSERT_NE(onde, std::string::npos) << campo.nome;
+        ASSERT_NE(onde, std::string::npos)
+            << campo.nome << ": sem \": " << texto_de_lia << "\" em:\n"
+            << esperado;
         esperado.replace(onde + 2, texto_de_lia.size(), std::string(campo.largura, 'Z'));
         EXPECT_EQ(impresso(*lido), esperado) << campo.nome;
     }
