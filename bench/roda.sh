@@ -54,7 +54,10 @@ bench/execucao.sh "$medidas" | tee "$medidas/execucao.md"
 
 {
     processador=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo 2>/dev/null | head -n 1)
-    echo "Medido em $(date +%F) por \`bench/roda.sh\` numa máquina $(uname -m) de $(nproc) núcleos" \
+    # O registro medido: depois de uma mudança no registro, estes números
+    # são os de outro, e a linha o diz.
+    echo "Medido em $(date +%F), com o registro de $(python3 tests/descricao.py formato/funcionario.ksy --tamanho) bytes," \
+        "por \`bench/roda.sh\` numa máquina $(uname -m) de $(nproc) núcleos" \
         "(${processador:-processador desconhecido}), $(c++ --version | head -n 1), compilação Release;" \
         "mediana de 3 repetições:"
     echo

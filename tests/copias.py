@@ -108,8 +108,12 @@ def tabela_do_registro():
 
 
 def comeco_da_saida():
-    """As 12 primeiras linhas: os títulos e o primeiro registro."""
-    return bloco_de_texto("".join(saida.splitlines(keepends=True)[:12]) + "...\n")
+    """Os títulos e o primeiro registro, até a primeira linha de 92
+    asteriscos (onde dois blocos se encontram, que o texto abaixo da cópia
+    explica) e a linha seguinte, tenha o registro os campos que tiver."""
+    linhas = saida.splitlines(keepends=True)
+    encontro = next(i for i, linha in enumerate(linhas) if linha.rstrip("\n") == "*" * 92)
+    return bloco_de_texto("".join(linhas[:encontro + 2]) + "...\n")
 
 
 def hexdump(bytes_):
