@@ -163,15 +163,22 @@ std::size_t comprimento(const char (&campo)[N]) {
     return zero == nullptr ? N : static_cast<std::size_t>(static_cast<const char*>(zero) - campo);
 }
 
+// Quantos algarismos tem o maior valor finito do tipo, inteiro ou real.
+template <typename Numero>
+constexpr std::size_t algarismos() {
+    return static_cast<std::size_t>(std::numeric_limits<Numero>::is_integer
+                                        ? std::numeric_limits<Numero>::digits10 + 1
+                                        : std::numeric_limits<Numero>::max_exponent10 + 1);
+}
+
 // Os números do bloco, cada um num buffer do tamanho do mais longo do seu
 // tipo, que o compilador conta: o sinal e os algarismos do código; do
 // salário, com "%4.2f", o sinal, os algarismos antes do ponto (os do maior
-// finito), o ponto e duas casas. Mais o byte zero.
+// finito, inteiro ou real), o ponto e duas casas. Mais o byte zero.
 using Codigo = decltype(Funcionario::codigo);
 using Salario = decltype(Funcionario::salario);
-constexpr std::size_t texto_do_codigo = 1 + std::numeric_limits<Codigo>::digits10 + 1 + 1;
-constexpr std::size_t texto_do_salario =
-    1 + std::numeric_limits<Salario>::max_exponent10 + 1 + 1 + 2 + 1;
+constexpr std::size_t texto_do_codigo = 1 + algarismos<Codigo>() + 1;
+constexpr std::size_t texto_do_salario = 1 + algarismos<Salario>() + 1 + 2 + 1;
 
 // Um salário infinito ou NaN, escrito como a glibc o escreve, que é como
 // "%4.2f" o escreve em toda parte menos no sinal do NaN.

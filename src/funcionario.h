@@ -57,6 +57,8 @@ template <typename Membro>
 constexpr Campo campo_de(const char* nome, std::size_t inicio) {
     static_assert(std::is_array_v<Membro> || std::is_arithmetic_v<Membro>,
                   "um campo é um número ou um texto");
+    static_assert(!std::is_same_v<std::remove_cv_t<Membro>, bool>,
+                  "um campo não é bool: o bloco não sabe escrevê-lo; use std::uint8_t");
     Tipo tipo = Tipo::texto;
     if constexpr (std::is_floating_point_v<Membro>) {
         static_assert(

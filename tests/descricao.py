@@ -4,13 +4,14 @@ um leitor de YAML (python3-yaml): o nome, onde começa, a largura, o tipo e o
 texto de cada um. Os testes e scripts/refaz_esperado.sh tiram o formato
 daqui, em vez de escrever os números de novo.
 
-Uso: descricao.py KSY                  um campo por linha: nome início largura
+Uso: descricao.py KSY                  um campo por linha: nome início largura tipo
      descricao.py KSY --tamanho        o tamanho do registro
      descricao.py KSY --confere PROGRAMA...
                                        confere a descrição com a tabela do
                                        módulo do registro, que PROGRAMA
                                        (tests/ajudantes/campos.cpp) escreve
 """
+import re
 import struct
 import subprocess
 import sys
@@ -73,8 +74,53 @@ def imagem(lidos, valores):
     return b"".join(partes)
 
 
+def valores(lidos, registro):
+    """Os valores dos campos de um registro (os seus bytes), na ordem: cada
+    número pelo seu tipo e largura, cada texto em bytes, até o fim do campo."""
+    return [registro[c.inicio:c.fim] if c.tipo == "texto" else
+            struct.unpack_from("<" + STRUCT[c.tipo], registro, c.inicio)[0] for c in lidos]
+
+
+# O que o texto (doc) de cada tipo de número diz dele.
+PALAVRAS = {**{f"s{n}": f"inteiro de {8 * n} bits com sinal" for n in (1, 2, 4, 8)},
+            **{f"u{n}": f"inteiro de {8 * n} bits sem sinal" for n in (1, 2, 4, 8)},
+            "f4": "IEEE 754 binary32", "f8": "IEEE 754 binary64"}
+
+
+def palavras_erradas(ksy):
+    """Os textos da descrição que não dizem o campo como ele é: um número
+    cujo doc não tem as palavras do seu tipo, ou diz outro tamanho ("de 32
+    bits", "binary64"); um texto que diz que um valor de N caracteres "enche
+    o campo com o terminador" num campo que não tem N + 1 bytes. Cada um com
+    a linha da .ksy onde está."""
+    linhas = Path(ksy).read_text(encoding="utf-8").splitlines()
+    erros = []
+    for campo in campos(ksy):
+        inicio = next(i for i, linha in enumerate(linhas) if linha.strip() == f"- id: {campo.nome}")
+        onde = next((i for i in range(inicio + 1, len(linhas))
+                     if linhas[i].strip().startswith("doc:") or linhas[i].strip().startswith("- id:")), inicio)
+        lugar = f"{ksy}:{onde + 1}"
+        if campo.tipo in PALAVRAS:
+            certas = PALAVRAS[campo.tipo]
+            outras = [p for p in re.findall(r"de \d+ bits|binary\d+", campo.doc) if p not in certas]
+            if certas not in campo.doc or outras:
+                erros.append(f"{lugar}: {campo.nome} é {campo.tipo}, e o doc diz \"{campo.doc}\" "
+                             f"(devia dizer \"{certas}\")")
+        for valor in re.findall(r"([^\s(]+) enche o campo com o terminador", campo.doc):
+            if len(valor) + 1 != campo.largura:
+                erros.append(f"{lugar}: {campo.nome} tem {campo.largura} bytes, e o doc diz que {valor} "
+                             f"({len(valor)} caracteres) o enche com o terminador")
+    return erros
+
+
 def confere(ksy, programa):
-    """A tabela do módulo do registro é a da descrição?"""
+    """A tabela do módulo do registro é a da descrição, e os textos da
+    descrição dizem os campos como eles são?"""
+    erradas = palavras_erradas(ksy)
+    if erradas:
+        print(f"FALHA: o texto de {ksy} não diz o campo como ele é:")
+        print("\n".join(f"  {erro}" for erro in erradas))
+        sys.exit(1)
     saida = subprocess.run(programa, capture_output=True, check=True, text=True).stdout
     linhas = [linha.split() for linha in saida.splitlines()]
     do_programa = [(nome, int(inicio), int(largura), tipo) for nome, inicio, largura, tipo in linhas[:-1]]
@@ -104,7 +150,7 @@ def main():
         print(tamanho(campos(ksy)))
     else:
         for campo in campos(ksy):
-            print(campo.nome, campo.inicio, campo.largura)
+            print(campo.nome, campo.inicio, campo.largura, campo.tipo)
 
 
 if __name__ == "__main__":

@@ -1,9 +1,11 @@
 // Um registro para os testes e o bench, montado por `funcionario` sem nomear
-// os seus parâmetros: cada um recebe o valor do seu tipo, o inteiro o
-// código, o número real o salário e cada texto, na ordem dos campos de
-// texto, o de `textos` (os que faltam, vazios; os que sobram, de um campo que
-// não há mais, ficam de fora). Um campo que entra ou sai muda os parâmetros
-// de `funcionario`, não quem chama monta_registro.
+// os seus parâmetros: cada texto, na ordem dos campos de texto, recebe o de
+// `textos` (os que faltam, vazios; os que sobram, de um campo que não há
+// mais, ficam de fora), e todo outro parâmetro o valor zero do seu tipo.
+// Depois o código e o salário, pelo nome dos membros: um segundo inteiro ou
+// real do registro fica com zero, nunca com o valor de outro campo. Um campo
+// que entra ou sai muda os parâmetros de `funcionario`, não quem chama
+// monta_registro.
 
 #ifndef MONTA_REGISTRO_H
 #define MONTA_REGISTRO_H
@@ -22,14 +24,11 @@
 namespace monta {
 
 template <typename Parametro>
-Parametro valor(decltype(Funcionario::codigo) codigo, decltype(Funcionario::salario) salario,
-                const std::vector<std::string>& textos, std::size_t texto) {
+Parametro valor(const std::vector<std::string>& textos, std::size_t texto) {
     if constexpr (std::is_pointer_v<Parametro>) {
         return texto < textos.size() ? textos[texto].c_str() : "";
-    } else if constexpr (std::is_floating_point_v<Parametro>) {
-        return static_cast<Parametro>(salario);
     } else {
-        return static_cast<Parametro>(codigo);
+        return Parametro{};
     }
 }
 
@@ -38,22 +37,17 @@ Parametro valor(decltype(Funcionario::codigo) codigo, decltype(Funcionario::sala
 template <typename... Parametros, std::size_t... I>
 std::unique_ptr<Funcionario> chama(std::unique_ptr<Funcionario> (*construtor)(Parametros...),
                                    std::index_sequence<I...> /*ordem*/,
-                                   decltype(Funcionario::codigo) codigo,
-                                   decltype(Funcionario::salario) salario,
                                    const std::vector<std::string>& textos) {
     constexpr bool de_texto[] = {std::is_pointer_v<Parametros>...};
     return construtor(
-        valor<Parametros>(codigo, salario, textos,
-                          static_cast<std::size_t>(std::count(std::begin(de_texto),
-                                                              std::begin(de_texto) + I, true)))...);
+        valor<Parametros>(textos, static_cast<std::size_t>(std::count(
+                                      std::begin(de_texto), std::begin(de_texto) + I, true)))...);
 }
 
 template <typename... Parametros>
 std::unique_ptr<Funcionario> chama(std::unique_ptr<Funcionario> (*construtor)(Parametros...),
-                                   decltype(Funcionario::codigo) codigo,
-                                   decltype(Funcionario::salario) salario,
                                    const std::vector<std::string>& textos) {
-    return chama(construtor, std::index_sequence_for<Parametros...>{}, codigo, salario, textos);
+    return chama(construtor, std::index_sequence_for<Parametros...>{}, textos);
 }
 
 }  // namespace monta
@@ -61,7 +55,10 @@ std::unique_ptr<Funcionario> chama(std::unique_ptr<Funcionario> (*construtor)(Pa
 inline std::unique_ptr<Funcionario> monta_registro(decltype(Funcionario::codigo) codigo,
                                                    decltype(Funcionario::salario) salario = 0,
                                                    const std::vector<std::string>& textos = {}) {
-    return monta::chama(&funcionario, codigo, salario, textos);
+    auto registro = monta::chama(&funcionario, textos);
+    registro->codigo = codigo;
+    registro->salario = salario;
+    return registro;
 }
 
 #endif

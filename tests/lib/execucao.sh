@@ -217,7 +217,7 @@ diferenca_de_dados() {
         return
     fi
     byte=$((byte - 1)) registro=$((byte / tamanho_do_registro))
-    while read -r nome de n; do
+    while read -r nome de n _; do
         if ((byte % tamanho_do_registro < de + n)); then
             campo=", campo $nome" inicio=$de largura=$n
             break
