@@ -45,6 +45,9 @@ fi
 rascunho=$(mktemp -d "$raiz/build/.refaz_esperado.XXXXXX")
 trap 'rm -rf "$rascunho"' EXIT
 trap 'nada "interrompida"' INT TERM HUP
+# Um passo que falha sem mensagem própria (um disco cheio em build/, por
+# exemplo) também termina dizendo que nada mudou.
+trap 'nada "um passo falhou (linha $LINENO de $0)"' ERR
 # O programa e tests/ajudantes/campos.cpp, que escreve a tabela dos campos
 # do módulo do registro: com build/padrao já configurada, só a compilação
 # (que configura de novo se um CMakeLists.txt mudou); senão, configurada
@@ -142,14 +145,27 @@ fi
 antigos=$rascunho/antigos
 postos=()
 desfaz() {
-    local arquivo nao_voltaram=()
+    local arquivo novos=()
     trap '' INT TERM HUP
+    trap - ERR
     for arquivo in "${postos[@]}"; do
-        mv -f -T "$antigos/$arquivo" "$arquivo" 2>/dev/null || nao_voltaram+=("$arquivo")
+        # Um rename que falhou (ou que o sinal impediu) deixou o antigo no
+        # lugar: nada a desfazer nele.
+        cmp -s "$antigos/$arquivo" "$arquivo" && continue
+        mv -f -T "$antigos/$arquivo" "$arquivo" 2>/dev/null || novos+=("$arquivo")
     done
-    if [ ${#nao_voltaram[@]} -gt 0 ]; then
-        trap - EXIT
-        echo "$1; estes ficaram novos, os antigos estão em $antigos: ${nao_voltaram[*]}" >&2
+    if [ ${#novos[@]} -gt 0 ]; then
+        # Os antigos ficam numa pasta só deles; o rascunho sai.
+        local guardados
+        guardados=$(mktemp -d "$raiz/build/antigos_do_refaz.XXXXXX")
+        if mv -T "$antigos" "$guardados/antigos" 2>/dev/null; then
+            guardados=$guardados/antigos
+        else
+            rmdir "$guardados" 2>/dev/null
+            guardados=$antigos
+            trap - EXIT
+        fi
+        echo "$1; estes ficaram novos, os antigos estão em $guardados: ${novos[*]}" >&2
         exit 1
     fi
     nada "$1"
@@ -160,12 +176,13 @@ for arquivo in "${refeitos[@]}"; do
         nada "$arquivo não pôde ser guardado"
 done
 trap 'desfaz "interrompida"' INT TERM HUP
+trap 'desfaz "um passo falhou (linha $LINENO de $0)"' ERR
 for arquivo in "${refeitos[@]}"; do
     # Na lista antes do rename: um sinal que chega durante ele o desfaz
-    # também (o antigo sobre si mesmo, se ele não chegou a mudar).
+    # também.
     postos+=("$arquivo")
     mv -f -T "$arvore/$arquivo" "$arquivo" 2>"$rascunho/erro" ||
         desfaz "$arquivo não pôde ser posto no lugar ($(cat "$rascunho/erro"))"
 done
-trap - INT TERM HUP
+trap - INT TERM HUP ERR
 echo "refeitos: ${refeitos[*]}; revise a diferença acima antes de gravar o commit."

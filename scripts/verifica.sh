@@ -191,6 +191,40 @@ copia_com() {
         git -c user.name=mudanca -c user.email=mudanca@localhost commit -q -m "$1")
 }
 
+# O desfazer do refaz, na cópia $1 já refeita e compilada, de volta ao
+# commit da mudança: um mv que falha na primeira troca de um arquivo (nada
+# mudou) e na segunda (a primeira volta), um comando com esse nome primeiro
+# no PATH. Nos dois, "nada foi mudado", a árvore como estava e nenhum
+# rascunho em build/.
+desfazer_do_refaz() {
+    local copia=$1 vez falso=$rascunho/mv_que_falha
+    mkdir -p "$falso"
+    cat >"$falso/mv" <<'MV'
+#!/usr/bin/env bash
+# Falha na troca número FALHA_NA de um arquivo da árvore refeita.
+if [ "${1:-}" = -f ] && [ "${2:-}" = -T ] && [[ ${3:-} == */arvore/* ]]; then
+    vezes=$(($(cat "$CONTAGEM" 2>/dev/null || echo 0) + 1))
+    echo "$vezes" >"$CONTAGEM"
+    [ "$vezes" -ne "$FALHA_NA" ] || { echo "mv: falha de teste" >&2; exit 1; }
+fi
+exec /bin/mv "$@"
+MV
+    chmod +x "$falso/mv"
+    for vez in 1 2; do
+        (cd "$copia" && git checkout -q -- . && rm -f "$falso/contagem" &&
+            ! PATH="$falso:$PATH" CONTAGEM="$falso/contagem" FALHA_NA=$vez scripts/refaz_esperado.sh \
+                >saida_do_desfazer 2>&1) ||
+            { echo "desfazer: o refaz com o mv que falha na troca $vez passou" >&2; return 1; }
+        grep -q "nada foi mudado" "$copia/saida_do_desfazer" && ! grep -q "ficaram novos" "$copia/saida_do_desfazer" ||
+            { cat "$copia/saida_do_desfazer"; echo "desfazer: o refaz não disse que nada foi mudado" >&2; return 1; }
+        [ -z "$(cd "$copia" && git status --porcelain --untracked-files=no)" ] ||
+            { (cd "$copia" && git status --short); echo "desfazer: a árvore mudou" >&2; return 1; }
+        [ -z "$(find "$copia/build" -maxdepth 1 -name '.refaz_esperado.*' -type d -o -maxdepth 1 -name 'antigos_do_refaz.*')" ] ||
+            { echo "desfazer: ficou um rascunho em build/" >&2; return 1; }
+        echo "refaz com um mv que falha na troca $vez: nada foi mudado, e nada ficou em build/"
+    done
+}
+
 # Cada mudança de "Mudar o registro" (CONTRIBUTING.md), descrita pelo que
 # faz ao registro como ele está (scripts/muda_o_registro.py): editados só os
 # arquivos que ela diz, um refaz deixa verdes o comando de testes, uma
@@ -262,6 +296,7 @@ mudancas() {
                 { echo "$mudanca: o refaz que recusou mudou a árvore" >&2; return 1; }
             echo "mudança $mudanca: recusada pelo refaz, árvore intacta"
         done
+        desfazer_do_refaz "$rascunho/alarga_texto"
     fi
     [ ${#de_fora[@]} -eq 0 ] || detalhe="de fora: $(IFS=';'; echo "${de_fora[*]}")"
 }
