@@ -30,16 +30,47 @@ const tamanho = registro[registro.length - 1].inicio + registro[registro.length 
 const textos = registro.filter(({ tipo }) => tipo === 'texto');
 
 // Os registros da última listagem de uma saída do programa, como ele os
-// mostrou: um valor por linha do bloco, na ordem dos campos (o código, o
-// último número da primeira linha; os outros, depois do rótulo), os textos
-// como estão, os números como números.
+// mostrou: um valor por linha do bloco, na ordem do bloco (o código, o
+// último número da primeira linha; os outros, depois do rótulo), em texto.
 function listados(saida) {
   const listagem = saida.split('Lendo funcionários do arquivo...').pop();
   return listagem.split(/\*{46}/).map((bloco) => bloco.trim()).filter((bloco) => bloco)
     .map((bloco) => bloco.split('\n').map((linha, i) => (i === 0 ? linha.split(' ').pop()
-      : linha.slice(linha.indexOf(': ') + 2))))
-    .map((valores) => Object.fromEntries(registro.map(({ nome, tipo }, i) => [nome,
-      numero(tipo, valores[i])])));
+      : linha.slice(linha.indexOf(': ') + 2))));
+}
+
+// Em que ordem o bloco mostra os campos, que não precisa ser a do arquivo:
+// a linha j mostra o campo cujo valor lido é o da linha j em todo registro.
+// Uma linha que mais de um campo explica fica com o que sobra dos outros;
+// uma que nenhum explica, com o campo do arquivo na mesma posição (e a
+// comparação aponta a diferença).
+function ordemMostrada(lidos, crus) {
+  const candidatos = crus[0].map((_, j) => registro.filter(({ nome, tipo }) => lidos.every((lido, k) => (
+    k >= crus.length || mesmoValor(tipo, lido[nome], numero(tipo, crus[k][j]))))));
+  const ordem = [];
+  for (let achou = true; achou;) {
+    achou = false;
+    candidatos.forEach((deste, j) => {
+      if (ordem[j] === undefined && deste.length === 1) {
+        [ordem[j]] = deste;
+        candidatos.forEach((outros, i) => { candidatos[i] = i === j ? outros : outros.filter((c) => c !== deste[0]); });
+        achou = true;
+      }
+    });
+  }
+  // Campos que nenhum registro distingue (os mesmos valores em todos): um
+  // qualquer dos que sobram.
+  candidatos.forEach((deste, j) => {
+    ordem[j] = ordem[j] || deste.find((campo) => !ordem.includes(campo));
+  });
+  return crus[0].map((_, j) => ordem[j] || registro[j]);
+}
+
+// Os registros mostrados, por campo, na ordem do bloco.
+function mostradosPorCampo(lidos, crus) {
+  const ordem = ordemMostrada(lidos, crus);
+  return crus.map((valores) => Object.fromEntries(ordem.map((campo, j) => [campo.nome,
+    numero(campo.tipo, valores[j])])));
 }
 
 // Um valor como texto, número ou, num inteiro de 8 bytes, BigInt, exato.
@@ -47,7 +78,11 @@ function numero(tipo, texto) {
   if (tipo === 'texto') {
     return texto;
   }
-  return /^[su]8$/.test(tipo) ? BigInt(texto) : Number(texto);
+  // Um texto que não é um inteiro (numa linha de outro campo) fica texto.
+  if (/^[su]8$/.test(tipo)) {
+    return /^-?\d+$/.test(texto) ? BigInt(texto) : texto;
+  }
+  return Number(texto);
 }
 
 // JSON, com os BigInt como os seus algarismos.
@@ -55,11 +90,16 @@ function json(valor) {
   return JSON.stringify(valor, (_, v) => (typeof v === 'bigint' ? v.toString() : v));
 }
 
-// O registro lido é o mostrado? Um número real foi mostrado com duas casas.
+// Um valor lido é o mostrado? Um número real foi mostrado com duas casas.
+function mesmoValor(tipo, lido, mostrado) {
+  return /^f[48]$/.test(tipo)
+    ? Math.abs(lido - mostrado) <= 0.005 + 1e-9 * Math.abs(lido)
+    : util.isDeepStrictEqual(lido, mostrado);
+}
+
+// O registro lido é o mostrado?
 function mesmoRegistro(lido, mostrado) {
-  return registro.every(({ nome, tipo }) => (/^f[48]$/.test(tipo)
-    ? Math.abs(lido[nome] - mostrado[nome]) <= 0.005 + 1e-9 * Math.abs(lido[nome])
-    : util.isDeepStrictEqual(lido[nome], mostrado[nome])));
+  return registro.every(({ nome, tipo }) => mesmoValor(tipo, lido[nome], mostrado[nome]));
 }
 
 // O leitor que o compilador gera, carregado como um módulo.
@@ -168,11 +208,11 @@ function confere(Funcionario, arquivo, saida) {
   }
   lidos.forEach((lido, k) => console.log(`registro ${k} no byte ${k * tamanho}:`, json(lido)));
   if (saida) {
-    const mostrados = listados(fs.readFileSync(saida, 'utf8'));
-    if (mostrados.length === 0) {
+    const crus = listados(fs.readFileSync(saida, 'utf8'));
+    if (crus.length === 0) {
       falha(`${saida}: não há registros numa listagem`);
     }
-    compara(arquivo, lidos, mostrados, saida);
+    compara(arquivo, lidos, mostradosPorCampo(lidos, crus), saida);
   }
   const comparado = saida ? ` e com a listagem de ${saida}` : '';
   console.log(`ok: ${arquivo}, ${lidos.length} registros, confere com formato/funcionario.ksy${comparado}`);

@@ -2,11 +2,11 @@
 // até não haver registro; cada registro é impresso e regravado. Confere que
 // cada registro veio de tamanho() bytes inteiros do arquivo, que salva grava de
 // volta exatamente esses bytes e que imprime mostra, campo a campo, na ordem
-// da tabela campos do módulo do registro, o valor que os bytes dele dizem:
-// cada texto só até o primeiro byte zero ou até o fim do campo, cada inteiro
-// em decimal, cada número real finito como "%4.2f" o escreve. Os campos, os
-// seus tipos e larguras vêm da tabela; os rótulos, do bloco de um registro
-// zerado.
+// em que o bloco os mostra, o valor que os bytes dele dizem: cada texto só
+// até o primeiro byte zero ou até o fim do campo, cada inteiro em decimal,
+// cada número real finito como "%4.2f" o escreve. Os campos, os seus tipos e
+// larguras vêm da tabela campos; os rótulos e a ordem em que o bloco os
+// mostra, de blocos de um registro zerado.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,43 +95,93 @@ std::string valor_de(const Campo& campo, const std::uint8_t* bytes) {
     return texto;
 }
 
-// Os rótulos dos campos, na ordem de campos, do bloco de um registro zerado
-// (textos vazios, números zero, nenhuma quebra de linha num valor): cada
-// linha entre as fileiras de asteriscos é um campo, o rótulo e o valor.
-std::vector<std::string> rotulos() {
-    const std::vector<std::uint8_t> zerado(static_cast<std::size_t>(tamanho()), 0);
+// O registro lido de tamanho() bytes.
+std::unique_ptr<Funcionario> registro_de(const std::vector<std::uint8_t>& bytes) {
     std::FILE* arquivo = std::tmpfile();
     exige(arquivo != nullptr);
-    exige(std::fwrite(zerado.data(), 1, zerado.size(), arquivo) == zerado.size());
+    exige(std::fwrite(bytes.data(), 1, bytes.size(), arquivo) == bytes.size());
     std::rewind(arquivo);
-    const auto registro = le(arquivo);
+    auto registro = le(arquivo);
     std::fclose(arquivo);
     exige(registro != nullptr);
-    const std::string texto = impresso(*registro);
-    std::vector<std::string> lidos;
+    return registro;
+}
+
+// As linhas do bloco entre as duas fileiras de asteriscos.
+std::vector<std::string> linhas_do_bloco(const std::vector<std::uint8_t>& bytes) {
+    const std::string texto = impresso(*registro_de(bytes));
+    std::vector<std::string> linhas;
     std::size_t inicio = texto.find('\n');
-    for (const Campo& campo : campos) {
-        exige(inicio != std::string::npos);
-        const std::size_t fim = texto.find('\n', inicio + 1);
-        exige(fim != std::string::npos);
-        const std::string linha = texto.substr(inicio + 1, fim - inicio - 1);
-        const std::string valor = valor_de(campo, zerado.data() + campo.inicio);
+    for (std::size_t fim = inicio; fim != std::string::npos; inicio = fim) {
+        fim = texto.find('\n', inicio + 1);
+        if (fim != std::string::npos) {
+            linhas.push_back(texto.substr(inicio + 1, fim - inicio - 1));
+        }
+    }
+    return linhas;
+}
+
+// Um valor diferente de zero no campo, em bytes: um texto "A", um inteiro 1,
+// um real 1.0.
+void marca(const Campo& campo, std::uint8_t* bytes) {
+    if (campo.tipo == Tipo::real) {
+        bytes[campo.largura - 1] = 0x3F;
+        bytes[campo.largura - 2] = campo.largura == 4 ? 0x80 : 0xF0;
+    } else {
+        bytes[0] = campo.tipo == Tipo::texto ? 'A' : 1;
+    }
+}
+
+// Uma linha do bloco: o campo da tabela campos que ela mostra e o rótulo.
+struct Linha {
+    std::size_t campo;
+    std::string rotulo;
+};
+
+// As linhas do bloco, na ordem em que ele as mostra, que não precisa ser a
+// dos campos no arquivo: num registro zerado (textos vazios, números zero,
+// nenhuma quebra de linha num valor), a linha de um campo é a única que
+// muda quando só ele muda, e o rótulo é o que vem antes do valor.
+std::vector<Linha> linhas_dos_campos() {
+    const std::vector<std::uint8_t> zerado(static_cast<std::size_t>(tamanho()), 0);
+    const std::vector<std::string> de_zero = linhas_do_bloco(zerado);
+    exige(de_zero.size() == std::size(campos));
+    std::vector<Linha> linhas(de_zero.size(), Linha{std::size(campos), ""});
+    for (std::size_t k = 0; k < std::size(campos); ++k) {
+        std::vector<std::uint8_t> marcado = zerado;
+        marca(campos[k], marcado.data() + campos[k].inicio);
+        const std::vector<std::string> de_marcado = linhas_do_bloco(marcado);
+        exige(de_marcado.size() == de_zero.size());
+        std::size_t mudadas = 0;
+        for (std::size_t j = 0; j < de_zero.size(); ++j) {
+            if (de_marcado[j] != de_zero[j]) {
+                exige(linhas[j].campo == std::size(campos));
+                linhas[j].campo = k;
+                ++mudadas;
+            }
+        }
+        exige(mudadas == 1);
+    }
+    for (std::size_t j = 0; j < linhas.size(); ++j) {
+        const std::string valor =
+            valor_de(campos[linhas[j].campo], zerado.data() + campos[linhas[j].campo].inicio);
+        const std::string& linha = de_zero[j];
         exige(linha.size() >= valor.size() &&
               linha.compare(linha.size() - valor.size(), valor.size(), valor) == 0);
-        lidos.push_back(linha.substr(0, linha.size() - valor.size()));
-        inicio = fim;
+        linhas[j].rotulo = linha.substr(0, linha.size() - valor.size());
     }
-    return lidos;
+    return linhas;
 }
 
 // O bloco do registro, lido dos bytes dados, é as duas fileiras de
 // asteriscos com, entre elas, uma linha por campo: o rótulo e o valor.
 void confere_impressao(const Funcionario& registro, const std::uint8_t* bytes) {
-    static const std::vector<std::string> de_cada_campo = rotulos();
+    static const std::vector<Linha> linhas = linhas_dos_campos();
     const std::string asteriscos(46, '*');
     std::string esperado = asteriscos;
-    for (std::size_t i = 0; i < std::size(campos); ++i) {
-        esperado += "\n" + de_cada_campo[i] + valor_de(campos[i], bytes + campos[i].inicio);
+    for (const Linha& linha : linhas) {
+        esperado +=
+            "\n" + linha.rotulo + valor_de(campos[linha.campo], bytes + campos[linha.campo].inicio);
     }
     esperado += "\n" + asteriscos;
     exige(impresso(registro) == esperado);

@@ -192,10 +192,12 @@ def listagem_do_leitor():
         capture_output=True, env={**os.environ, "PYTHONIOENCODING": "utf-8"})
     linhas = resultado.stdout.decode("utf-8").splitlines()
     # Cada linha do leitor, menos os espaços, é o byte do registro e os
-    # valores que o programa mostrou dele.
-    esperadas = [[str(k * tamanho), *" ".join(valores).split()]
+    # valores que o programa mostrou dele: os mesmos, na ordem dos campos no
+    # arquivo, que não precisa ser a ordem em que o bloco os mostra.
+    esperadas = [[str(k * tamanho), *sorted(" ".join(valores).split())]
                  for k, valores in enumerate(ultima_listagem)]
-    if resultado.returncode != 0 or [linha.split() for linha in linhas[1:]] != esperadas:
+    lidas = [[byte, *sorted(valores)] for byte, *valores in (linha.split() for linha in linhas[1:])]
+    if resultado.returncode != 0 or lidas != esperadas:
         sys.exit(f"formato/lista.py não lê tests/esperado/funcionario.dat como o programa o mostrou "
                  f"na última listagem de saida.txt (a tabela CAMPOS dele está como o formato?); "
                  f"nada foi refeito:\n" + "\n".join(linhas) + resultado.stderr.decode("utf-8"))
