@@ -20,6 +20,13 @@ Uso: muda_o_registro.py MUDANÇA RAIZ
                            descrições diferem)
   texto_novo               um campo de texto novo de 30 bytes logo antes do
                            primeiro campo real (cargo, ou outro nome livre)
+  natural_novo             um inteiro sem sinal novo de 2 bytes logo antes do
+                           primeiro campo real (ramal, ou outro nome livre)
+  inteiro_largo            o primeiro campo inteiro com 8 bytes
+  renomeia                 o último campo de texto antes do campo real com
+                           outro nome (documento, ou outro livre)
+  move_real                o campo real logo depois do primeiro campo, no
+                           arquivo (o bloco impresso fica como está)
   tira_texto               sem o último campo de texto antes do campo real
   troca_real               o campo real no outro tamanho (binary64 e binary32)
   outro_funcionario        mais um funcionário, acrescentado depois do sexto
@@ -176,11 +183,33 @@ def rotulo(arvore, nome):
     return rotulos[-1]
 
 
-def nome_livre(campos):
-    for nome, titulo in (("cargo", "Cargo"), ("funcao", "Função"), ("setor", "Setor")):
+def nome_livre(campos, opcoes):
+    for nome, titulo in opcoes:
         if all(c["nome"] != nome for c in campos):
             return nome, titulo
-    raise Recusada("o registro já tem cargo, funcao e setor")
+    raise Recusada(f"o registro já tem {', '.join(nome for nome, _ in opcoes)}")
+
+
+# Os dois campos novos: um texto de 30 bytes e um inteiro sem sinal de 2.
+NOVOS = {
+    "texto": {"nomes": (("cargo", "Cargo"), ("funcao", "Função"), ("setor", "Setor")),
+              "membro": "char {nome}[30];", "parametro": "const char* {nome}", "padrao": '""',
+              "ksy": "type: texto\n        size: 30\n        doc: como `{primeiro_texto}`\n",
+              "lista": "30s", "imagem": '    texto("", 30),\n', "impresso": "",
+              "no_registro": "    copia_texto(registro->{nome}, {nome});\n",
+              "poe": "    poe(registro.{nome}, comprimento(registro.{nome}));\n",
+              "valores": ['"Gerente"', '"Estagiário"', '"Analista"', '"Analista"', '"Secretária"',
+                          '"Contadora"', '"Diretora"', '"Auxiliar"', '"Técnica"', '"Assistente"']},
+    "natural": {"nomes": (("ramal", "Ramal"), ("sala", "Sala"), ("andar", "Andar")),
+                "membro": "std::uint16_t {nome};", "parametro": "decltype(Funcionario::{nome}) {nome}",
+                "padrao": "0", "ksy": "type: u2\n        doc: inteiro de 16 bits sem sinal\n",
+                "lista": "H", "imagem": "    {{0x00, 0x00}},\n", "impresso": "0",
+                "no_registro": "    registro->{nome} = {nome};\n",
+                "poe": "    char {nome}[1 + algarismos<decltype(Funcionario::{nome})>() + 1];\n"
+                       "    poe({nome}, static_cast<std::size_t>(\n"
+                       "                    std::to_chars({nome}, {nome} + sizeof {nome}, registro.{nome}).ptr - {nome}));\n",
+                "valores": [str(2000 + k) for k in range(1, 11)]},
+}
 
 
 # As mudanças.
@@ -205,13 +234,20 @@ def alarga_texto(arvore, campos, com_leitor=True, com_ksy=True):
         re.sub(rf", {antes}\),$", f", {depois}),", linha) if k == i else linha for k, linha in enumerate(linhas)])
 
 
-def texto_novo(arvore, campos):
+def campo_novo(arvore, campos, tipo):
+    """Um campo novo do tipo de NOVOS logo antes do primeiro campo real."""
+    novo = NOVOS[tipo]
     real = primeiro_real(campos)
-    nome, titulo = nome_livre(campos)
+    nome, titulo = nome_livre(campos, novo["nomes"])
+    # Um segundo campo novo do mesmo tipo tem outros valores que o primeiro.
+    vez = [n for n, _ in novo["nomes"]].index(nome)
+    primeiro_texto = next((c["nome"] for c in campos if texto(c)), "texto")
+    forma = {k: v.format(nome=nome, primeiro_texto=primeiro_texto) if isinstance(v, str) else v
+             for k, v in novo.items()}
     i = indice(campos, real["nome"])
     anterior = campos[i - 1]["nome"] if i > 0 else None
     h = arvore["src/funcionario.h"]
-    h = re.sub(rf"^([ \t]*)([\w:]+ {real['nome']};)$", rf"\1char {nome}[30];\n\1\2", h, count=1, flags=re.M)
+    h = re.sub(rf"^([ \t]*)([\w:]+ {real['nome']};)$", rf"\1{forma['membro']}\n\1\2", h, count=1, flags=re.M)
     inicio_do_real = f"{anterior}.fim()" if anterior else "0"
     h = uma_vez("src/funcionario.h", h,
                 rf"(inline constexpr Campo {real['nome']} =\s*campo_de<decltype\(Funcionario::{real['nome']}\)>"
@@ -221,46 +257,148 @@ def texto_novo(arvore, campos):
     h = uma_vez("src/funcionario.h", h, rf"(campos\[\] = \{{[^}}]*)campo::{real['nome']}\b",
                 rf"\1campo::{nome}, campo::{real['nome']}")
     h = uma_vez("src/funcionario.h", h, r"(std::unique_ptr<Funcionario> funcionario\([^;]*?)\);",
-                rf'\1,\n    const char* {nome} = "");')
+                lambda m: f"{m.group(1)},\n    {forma['parametro']} = {forma['padrao']});")
     arvore["src/funcionario.h"] = h
     cpp = arvore["src/funcionario.cpp"]
     cpp = uma_vez("src/funcionario.cpp", cpp, r"(\nstd::unique_ptr<Funcionario> funcionario\([^{]*?)\) \{",
-                  rf"\1, const char* {nome}) {{")
-    copias = list(re.finditer(r"^    copia_texto\(registro->\w+, \w+\);\n", cpp, re.M))
-    if not copias:
-        falta("src/funcionario.cpp", "copia_texto em funcionario")
-    cpp = cpp[:copias[-1].end()] + f"    copia_texto(registro->{nome}, {nome});\n" + cpp[copias[-1].end():]
+                  lambda m: f"{m.group(1)}, {forma['parametro']}) {{")
+    postos = list(re.finditer(r"^    (?:copia_texto\(registro->\w+, \w+\)|registro->\w+ = \w+);\n", cpp, re.M))
+    if not postos:
+        falta("src/funcionario.cpp", "os campos postos em funcionario")
+    cpp = cpp[:postos[-1].end()] + forma["no_registro"] + cpp[postos[-1].end():]
     for funcao in ("codifica", "decodifica"):
         cpp = uma_vez("src/funcionario.cpp", cpp, rf"^(    {funcao}_campo\([^\n]*\b{real['nome']}\b[^\n]*\n)",
                       lambda m: m.group(1).replace(real["nome"], nome) + m.group(1), re.M)
     rotulo_real = rotulo(arvore, real["nome"])
     cpp = uma_vez("src/funcionario.cpp", cpp, rf'^(    poe_texto\("\\n{re.escape(rotulo_real)}: "\);\n)',
-                  f'    poe_texto("\\\\n{titulo}: ");\n    poe(registro.{nome}, comprimento(registro.{nome}));\n'
-                  + r"\1", re.M)
+                  lambda m: f'    poe_texto("\\n{titulo}: ");\n' + forma["poe"] + m.group(1), re.M)
     arvore["src/funcionario.cpp"] = cpp
     ksy = arvore["formato/funcionario.ksy"]
     de, _ = bloco_da_ksy(ksy, real["nome"])
-    primeiro_texto = next(c["nome"] for c in campos if texto(c))
-    arvore["formato/funcionario.ksy"] = (ksy[:de] + f"      - id: {nome}\n        type: texto\n        size: 30\n"
-                                         f"        doc: como `{primeiro_texto}`\n" + ksy[de:])
+    arvore["formato/funcionario.ksy"] = ksy[:de] + f"      - id: {nome}\n        " + forma["ksy"] + ksy[de:]
     lista = arvore["formato/lista.py"]
     de, _, _, _ = entradas_de_lista(lista)[i]
-    arvore["formato/lista.py"] = lista[:de] + f'("{nome}", "30s"), ' + lista[de:]
-    troca_linhas_da_imagem(arvore, campos, lambda linhas: linhas[:i] + ['    texto("", 30),\n'] + linhas[i:])
+    arvore["formato/lista.py"] = lista[:de] + f'("{nome}", "{forma["lista"]}"), ' + lista[de:]
+    troca_linhas_da_imagem(arvore, campos, lambda linhas: linhas[:i] + [forma["imagem"]] + linhas[i:])
     teste = arvore["tests/funcionario_test.cpp"]
-    arvore["tests/funcionario_test.cpp"] = teste.replace(f"\\n{rotulo_real}: ", f"\\n{titulo}: \\n{rotulo_real}: ")
+    arvore["tests/funcionario_test.cpp"] = teste.replace(
+        f"\\n{rotulo_real}: ", f"\\n{titulo}: {forma['impresso']}\\n{rotulo_real}: ")
     # Os dados da execução, com o valor de cada um.
     main = arvore["src/main.cpp"]
+    membro = "const char*" if tipo == "texto" else f"decltype(Funcionario::{nome})"
     main = uma_vez("src/main.cpp", main, r"(struct Valores \{\n(?:    [^\n]*\n)*?)\};",
-                   rf"\1    const char* {nome};\n}};")
-    valores = iter(["Gerente", "Estagiário", "Analista", "Analista", "Secretária", "Contadora", "Diretora",
-                    "Auxiliar", "Técnica", "Assistente"])
-    main, linhas = re.subn(r"(\{-?\d+,\s+\"[^{}]*)\}", lambda m: f'{m.group(1)}, "{next(valores)}"}}', main)
+                   lambda m: f"{m.group(1)}    {membro} {nome};\n}};")
+    valores = iter(forma["valores"][vez:] + forma["valores"][:vez])
+    main, linhas = re.subn(r"(\{-?\d+,\s+\"[^{}]*)\}", lambda m: f"{m.group(1)}, {next(valores)}}}", main)
     if linhas == 0:
         falta("src/main.cpp", "os valores dos funcionários")
     main = uma_vez("src/main.cpp", main, r"(funcionario\(valores\.\w+(?:,\s*valores\.\w+)*)\)",
                    rf"\1, valores.{nome})")
     arvore["src/main.cpp"] = main
+
+
+def inteiro_largo(arvore, campos):
+    """O primeiro campo inteiro com 8 bytes, do mesmo sinal."""
+    campo = next((c for c in campos if re.fullmatch(r"std::u?int(8|16|32)_t", c["tipo"])), None)
+    if campo is None:
+        raise Recusada("o registro não tem campo inteiro de menos de 8 bytes")
+    nome, antes = campo["nome"], campo["tipo"]
+    sem_sinal = antes.startswith("std::u")
+    depois = "std::uint64_t" if sem_sinal else "std::int64_t"
+    bits_antes, largura_antes = 8 * campo["largura"], campo["largura"]
+    letra_antes = {1: "b", 2: "h", 4: "i"}[largura_antes]
+    letra_antes, letra = (letra_antes.upper(), "Q") if sem_sinal else (letra_antes, "q")
+    arvore["src/funcionario.h"] = uma_vez("src/funcionario.h", arvore["src/funcionario.h"],
+                                          rf"^([ \t]*){re.escape(antes)} {nome};$", rf"\1{depois} {nome};", re.M)
+    ksy = arvore["formato/funcionario.ksy"]
+    de, ate = bloco_da_ksy(ksy, nome)
+    letra_ksy = "u" if sem_sinal else "s"
+    bloco = uma_vez("formato/funcionario.ksy", ksy[de:ate], rf"type: {letra_ksy}{largura_antes}\n",
+                    f"type: {letra_ksy}8\n").replace(f"de {bits_antes} bits", "de 64 bits")
+    arvore["formato/funcionario.ksy"] = ksy[:de] + bloco + ksy[ate:]
+    lista = arvore["formato/lista.py"]
+    i = indice(campos, nome)
+    de, ate, titulo, _ = entradas_de_lista(lista)[i]
+    arvore["formato/lista.py"] = lista[:de] + f'("{titulo}", "{letra}")' + lista[ate:]
+
+    def largo(bytes_):
+        valor = struct.unpack("<" + letra_antes, bytes(int(b, 16) for b in bytes_))[0]
+        return ", ".join(f"0x{b:02X}" for b in struct.pack("<" + letra, valor))
+
+    troca_linhas_da_imagem(arvore, campos, lambda linhas: [
+        f"    {{{largo(re.findall(r'0x([0-9A-F]{2})', linha))}}},\n" if k == i else linha
+        for k, linha in enumerate(linhas)])
+    # A tabela dos bytes do campo: os mesmos valores, em 8 bytes.
+    teste = arvore["tests/funcionario_test.cpp"]
+    tabela = "((?:0x[0-9A-F]{2}, ){%d}0x[0-9A-F]{2})" % (largura_antes - 1)
+    arvore["tests/funcionario_test.cpp"] = re.sub(
+        r"(\{(?:-?\w+|std::numeric_limits<[\w:]+>::(?:min|max)\(\)), \{)" + tabela + r"\}\}",
+        lambda m: f"{m.group(1)}{largo(re.findall(r'0x([0-9A-F]{2})', m.group(2)))}}}}}", teste)
+
+
+def renomeia(arvore, campos):
+    """O último campo de texto antes do campo real com outro nome, em toda
+    parte que o nomeia: o membro, a tabela, os parâmetros, a descrição e os
+    dados. O rótulo impresso é o mesmo."""
+    real = primeiro_real(campos)
+    antes = [c for c in campos[:indice(campos, real["nome"])] if texto(c)]
+    if not antes:
+        raise Recusada(f"não há campo de texto antes de {real['nome']}")
+    velho = antes[-1]["nome"]
+    novo, _ = nome_livre(campos, (("documento", ""), ("registro_geral", ""), ("matricula", "")))
+    for caminho in ("src/funcionario.h", "src/funcionario.cpp", "src/main.cpp", "tests/funcionario_test.cpp"):
+        arvore[caminho] = re.sub(rf"\b{velho}\b", novo, arvore[caminho])
+    ksy = arvore["formato/funcionario.ksy"]
+    arvore["formato/funcionario.ksy"] = re.sub(rf"(- id: |`){velho}\b", rf"\g<1>{novo}", ksy)
+    lista = arvore["formato/lista.py"]
+    de, ate, _, formato = entradas_de_lista(lista)[indice(campos, velho)]
+    arvore["formato/lista.py"] = lista[:de] + f'("{novo}", "{formato}")' + lista[ate:]
+
+
+def move_real(arvore, campos):
+    """O campo real logo depois do primeiro campo, no arquivo: o membro, a
+    tabela, a codificação, a descrição e os bytes conhecidos. O bloco
+    impresso continua na ordem de antes."""
+    real = primeiro_real(campos)
+    i = indice(campos, real["nome"])
+    if i <= 1:
+        raise Recusada(f"{real['nome']} já está logo depois do primeiro campo")
+    ordem = [campos[0], real] + [c for c in campos[1:] if c is not real]
+    nomes = [c["nome"] for c in ordem]
+    h = arvore["src/funcionario.h"]
+    linha_do_real = re.search(rf"^[ \t]*[\w:]+ {real['nome']};\n", h, re.M).group(0)
+    h = h.replace(linha_do_real, "", 1)
+    primeiro = re.search(rf"^[ \t]*[^\n]*\b{campos[0]['nome']}(\[\d+\])?;\n", h, re.M)
+    h = h[:primeiro.end()] + linha_do_real + h[primeiro.end():]
+    # A tabela do namespace campo, refeita na ordem nova, cada campo depois
+    # do anterior.
+    tabela = re.search(r"(namespace campo \{\n)(.*?)(\}  // namespace campo)", h, re.S)
+    if tabela is None:
+        falta("src/funcionario.h", "o namespace campo")
+    linhas = "".join(f"inline constexpr Campo {n} = campo_de<decltype(Funcionario::{n})>"
+                     f'("{n}", {nomes[k - 1] + ".fim()" if k else "0"});\n' for k, n in enumerate(nomes))
+    h = h[:tabela.start(2)] + linhas + h[tabela.end(2):]
+    h = uma_vez("src/funcionario.h", h, r"campos\[\] = \{[^}]*\};",
+                "campos[] = {" + ", ".join(f"campo::{n}" for n in nomes) + "};")
+    arvore["src/funcionario.h"] = h
+    cpp = arvore["src/funcionario.cpp"]
+    for funcao in ("codifica", "decodifica"):
+        linhas_da_funcao = {m.group(1): m.group(0) for m in re.finditer(
+            rf"^    {funcao}_campo\([^\n]*?(?:registro\.(\w+))[^\n]*\n", cpp, re.M)}
+        bloco = re.search(rf"(?:^    {funcao}_campo\([^\n]*\n)+", cpp, re.M)
+        cpp = cpp[:bloco.start()] + "".join(linhas_da_funcao[n] for n in nomes) + cpp[bloco.end():]
+    arvore["src/funcionario.cpp"] = cpp
+    ksy = arvore["formato/funcionario.ksy"]
+    blocos = {n: ksy[slice(*bloco_da_ksy(ksy, n))] for n in nomes}
+    de, _ = bloco_da_ksy(ksy, campos[0]["nome"])
+    _, ate = bloco_da_ksy(ksy, campos[-1]["nome"])
+    arvore["formato/funcionario.ksy"] = ksy[:de] + "".join(blocos[n] for n in nomes) + ksy[ate:]
+    lista = arvore["formato/lista.py"]
+    entradas = entradas_de_lista(lista)
+    textos = {c["nome"]: lista[a:b] for c, (a, b, _, _) in zip(campos, entradas)}
+    arvore["formato/lista.py"] = (lista[:entradas[0][0]] + ", ".join(textos[n] for n in nomes)
+                                  + lista[entradas[-1][1]:])
+    troca_linhas_da_imagem(arvore, campos, lambda linhas: [linhas[indice(campos, n)] for n in nomes])
 
 
 def tira_texto(arvore, campos):
@@ -364,10 +502,16 @@ def troca_real(arvore, campos):
     # Um valor que o tipo novo arredonda, impresso com duas casas.
     rotulo_real = rotulo(arvore, nome)
 
+    # As linhas da tabela dos blocos impressos ({código, valor, "texto"}, o
+    # texto talvez em pedaços que o clang-format separou), cada uma num
+    # literal só.
     def impresso(m):
-        valor = struct.unpack("<" + letra, struct.pack("<" + letra, float(m.group(1))))[0]
-        return f"{m.group(1)}, {m.group(2)}{rotulo_real}: {valor:.2f}\\n\""
-    teste = re.sub(rf"(-?\d+\.\d+), (\"[^\"]*){re.escape(rotulo_real)}: -?\d+\.\d\d\\n\"", impresso, teste)
+        valor = struct.unpack("<" + letra, struct.pack("<" + letra, float(m.group(2))))[0]
+        texto_da_linha = "".join(re.findall(r'"([^"]*)"', m.group(3)))
+        texto_da_linha = re.sub(rf"({re.escape(rotulo_real)}: )-?\d+\.\d\d(?=\\n)", rf"\g<1>{valor:.2f}",
+                                texto_da_linha)
+        return f'{m.group(1)}{m.group(2)}, "{texto_da_linha}"}}'
+    teste = re.sub(r"(\{[^{}\n]*?, )(-?\d+\.\d+),\s*((?:\"[^\"]*\"\s*)+)\}", impresso, teste)
     arvore["tests/funcionario_test.cpp"] = teste
 
 
@@ -401,7 +545,11 @@ MUDANCAS = {
     "alarga_texto": alarga_texto,
     "alarga_texto_sem_leitor": lambda arvore, campos: alarga_texto(arvore, campos, com_leitor=False),
     "alarga_texto_sem_ksy": lambda arvore, campos: alarga_texto(arvore, campos, com_ksy=False),
-    "texto_novo": texto_novo,
+    "texto_novo": lambda arvore, campos: campo_novo(arvore, campos, "texto"),
+    "natural_novo": lambda arvore, campos: campo_novo(arvore, campos, "natural"),
+    "inteiro_largo": inteiro_largo,
+    "renomeia": renomeia,
+    "move_real": move_real,
     "tira_texto": tira_texto,
     "troca_real": troca_real,
     "outro_funcionario": outro_funcionario,

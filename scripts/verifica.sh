@@ -247,7 +247,8 @@ mudancas() {
     local texto inicio_do_texto largura_do_texto tamanho_de_hoje
     read -r texto inicio_do_texto largura_do_texto _ < <(python3 scripts/muda_o_registro.py --descreve . | awk '$4 == "char"')
     tamanho_de_hoje=$(python3 scripts/muda_o_registro.py --descreve . | awk '{ fim = $2 + $3 } END { print fim }')
-    for mudanca in alarga_texto texto_novo tira_texto troca_real outro_funcionario; do
+    for mudanca in alarga_texto texto_novo natural_novo tira_texto troca_real inteiro_largo renomeia move_real \
+        outro_funcionario; do
         codigo=0
         copia_com "$mudanca" || codigo=$?
         if [ "$codigo" -eq 3 ]; then

@@ -598,10 +598,21 @@ TEST(Impressao, SalarioNaoFinitoIgualEmTodaParte) {
     }
 }
 
+// As linhas de um texto, sem as quebras.
+std::vector<std::string> linhas_de(const std::string& texto) {
+    std::vector<std::string> linhas;
+    std::istringstream fluxo(texto);
+    for (std::string linha; std::getline(fluxo, linha);) {
+        linhas.push_back(linha);
+    }
+    return linhas;
+}
+
 TEST(Impressao, CampoSemByteZeroMostraSoALarguraDoCampo) {
     // O registro de Lia com um campo de texto cheio até o último byte, sem
-    // byte zero: o bloco é o dela, com o campo inteiro no lugar do texto.
-    const std::string de_lia = impresso(*lia());
+    // byte zero: o bloco é o dela, com o campo inteiro no lugar do texto, na
+    // única linha que muda (também quando outro campo tem o mesmo texto).
+    const std::vector<std::string> de_lia = linhas_de(impresso(*lia()));
     for (const Campo& campo : campos_de_texto()) {
         Bytes bytes = imagem_lia;
         const std::string texto_de_lia(reinterpret_cast<const char*>(&bytes[campo.inicio]));
@@ -611,12 +622,19 @@ TEST(Impressao, CampoSemByteZeroMostraSoALarguraDoCampo) {
         std::rewind(arquivo.fluxo);
         const auto lido = le(arquivo.fluxo);
         ASSERT_NE(lido, nullptr);
-        std::string esperado = de_lia;
-        const auto onde = esperado.find(": " + texto_de_lia + "\n");
-        ASSERT_NE(onde, std::string::npos)
-            << campo.nome << ": sem \": " << texto_de_lia << "\" em:\n"
-            << esperado;
-        esperado.replace(onde + 2, texto_de_lia.size(), std::string(campo.largura, 'Z'));
-        EXPECT_EQ(impresso(*lido), esperado) << campo.nome;
+        const std::vector<std::string> cheio = linhas_de(impresso(*lido));
+        ASSERT_EQ(cheio.size(), de_lia.size()) << campo.nome;
+        std::vector<std::size_t> mudadas;
+        for (std::size_t i = 0; i < cheio.size(); ++i) {
+            if (cheio[i] != de_lia[i]) {
+                mudadas.push_back(i);
+            }
+        }
+        ASSERT_EQ(mudadas.size(), 1U) << campo.nome;
+        const std::string& antes = de_lia[mudadas[0]];
+        ASSERT_GE(antes.size(), texto_de_lia.size()) << campo.nome;
+        EXPECT_EQ(cheio[mudadas[0]], antes.substr(0, antes.size() - texto_de_lia.size()) +
+                                         std::string(campo.largura, 'Z'))
+            << campo.nome << ": a linha de Lia era \"" << antes << "\"";
     }
 }
