@@ -19,12 +19,17 @@ void antes_de_esperar(Aviso& aviso) {
     }
 }
 
-// Depois de uma abertura que falhou: o nome leva agora a outro arquivo que o
-// que olha viu, ou a nada, ou a algo onde não havia nada; ou a criação achou
-// algo onde olha não viu nada, e agora não há nada de novo, nem um link para
-// um nome que não existe (outro programa o criou e o apagou)? Sem poder olhar
-// de novo, não se sabe: não mudou.
+// Depois de uma abertura que falhou: o que olha achou sumiu na abertura
+// (outro programa o apagou, e o mesmo número de arquivo pode já ser de
+// outro); o nome leva agora a outro arquivo que o que olha viu, ou a nada,
+// ou a algo onde não havia nada; ou a criação achou algo onde olha não viu
+// nada, e agora não há nada de novo, nem um link para um nome que não existe
+// (outro programa o criou e o apagou)? Sem poder olhar de novo, não se sabe:
+// não mudou.
 bool nome_mudou(const sistema::Olhar& olhar, const sistema::Descritor& aberto, const char* nome) {
+    if (olhar.consulta == sistema::Consulta::achado && aberto.sumiu) {
+        return true;
+    }
     sistema::Identidade agora{};
     switch (sistema::identifica(nome, agora)) {
         case sistema::Consulta::achado:

@@ -63,6 +63,7 @@ struct Descritor {
     Pedido pedido;
     int numero;    // só quando atendido
     bool existia;  // a criação falhou porque havia algo sob o nome
+    bool sumiu;    // a abertura não achou o nome (ou uma pasta dele) que olha achou
 };
 
 // Faz as escritas que falham, no arquivo ou no console, voltarem como erro,

@@ -60,13 +60,15 @@ std::array<char, 32> caminho_da_alca(int alca) {
 
 // Ocupado: um lease (ou um sistema FUSE que diz o mesmo). Qualquer outro
 // erro é falhou, também o de um nome que mudou depois de olha (outro
-// programa criou o arquivo antes, ou apagou o que olha viu): quem chama olha
-// de novo para saber.
+// programa criou o arquivo antes, ou apagou o que olha viu, que sumiu): quem
+// chama olha de novo para saber.
 Descritor resultado_da_abertura(int descritor) {
     if (descritor != -1) {
-        return {Pedido::atendido, descritor, false};
+        return {Pedido::atendido, descritor, false, false};
     }
-    return {errno == EWOULDBLOCK ? Pedido::ocupado : Pedido::falhou, -1, errno == EEXIST};
+    const int erro = errno;
+    return {erro == EWOULDBLOCK ? Pedido::ocupado : Pedido::falhou, -1, erro == EEXIST,
+            erro == ENOENT || erro == ENOTDIR};
 }
 
 // Um erro de trava que diz que o sistema de arquivos não tem travas desse

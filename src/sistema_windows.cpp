@@ -173,11 +173,12 @@ Descritor abre_sem_esvaziar(const Olhar& olhar, const char* nome, Espera /*esper
     const int descritor = _open(nome, modo, _S_IREAD | _S_IWRITE);
     if (descritor != -1) {
         const int acima = acima_dos_padrao(descritor);
-        return {acima == -1 ? Pedido::falhou : Pedido::atendido, acima, false};
+        return {acima == -1 ? Pedido::falhou : Pedido::atendido, acima, false, false};
     }
     const unsigned long erro = _doserrno;
     const bool ocupado = erro == ERROR_SHARING_VIOLATION || erro == ERROR_LOCK_VIOLATION;
-    return {ocupado ? Pedido::ocupado : Pedido::falhou, -1, erro == ERROR_FILE_EXISTS};
+    return {ocupado ? Pedido::ocupado : Pedido::falhou, -1, erro == ERROR_FILE_EXISTS,
+            !criando && (erro == ERROR_FILE_NOT_FOUND || erro == ERROR_PATH_NOT_FOUND)};
 }
 
 void pausa() {

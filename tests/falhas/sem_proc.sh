@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sem /proc (um contêiner mínimo), o arquivo olhado não pode ser aberto pela
 # alça: a abertura é pelo nome, como nos sistemas sem O_PATH, e ainda confere
-# o que abriu; e as cópias herdadas do arquivo se acham olhando cada número
-# de descritor até o limite de arquivos abertos. Num espaço de montagens só
+# o que abriu, e um arquivo que some ou muda nessa abertura é um nome que
+# mudou; e as cópias herdadas do arquivo se acham olhando cada número de
+# descritor até o limite de arquivos abertos. Num espaço de montagens só
 # deste caso, sem /proc.
 #
 # Uso: sem_proc.sh PROGRAMA DIRETORIO_ESPERADO
@@ -69,4 +70,40 @@ sob_flock_de_quem_deu_lugar() {
     confere_completa
 }
 verifica "sob o flock do descritor 9, de quem deu lugar à execução" sob_flock_de_quem_deu_lugar
+# A abertura pelo nome não acha o que o olhar achou, $1 vezes
+# (ajudantes/abre_pelo_nome.cpp): o nome mudou, e a execução olha de novo,
+# dez vezes no máximo; na décima, "Erro ao abrir arquivo".
+sumido_na_abertura() {
+    [ -n "${BIBLIOTECA_ABRE_PELO_NOME:-}" ] || pula "sem a biblioteca que atrapalha a abertura pelo nome"
+    limpa
+    poe_antigo
+    rm -f "$trabalho/conta"
+    roda env LD_PRELOAD="$BIBLIOTECA_ABRE_PELO_NOME" ABRE_PELO_NOME_SOME="$1" \
+        ABRE_PELO_NOME_CONTA="$trabalho/conta"
+    [ "$(cat "$trabalho/conta" 2>/dev/null)" = "$1" ] ||
+        reprova "$(cat "$trabalho/conta" 2>/dev/null || echo nenhuma) aberturas falharam, em vez de $1"
+    if [ "$1" -lt 10 ]; then
+        confere_completa
+    else
+        confere_status 1
+        tem_texto "$saida" $'Erro ao abrir arquivo\n' || reprova "saída: $(cat "$saida")"
+        confere_intocado "o nome sumiu dez vezes"
+    fi
+}
+verifica "o arquivo olhado some na abertura 9 vezes" sumido_na_abertura 9
+verifica "o arquivo olhado some na abertura 10 vezes" sumido_na_abertura 10
+
+# Entre o olhar e a abertura pelo nome, outro arquivo vai para o nome, e a
+# abertura falha nele (ajudantes/abre_pelo_nome.cpp): a execução olha de
+# novo e vai até o fim no arquivo novo.
+trocado_na_abertura() {
+    [ -n "${BIBLIOTECA_ABRE_PELO_NOME:-}" ] || pula "sem a biblioteca que atrapalha a abertura pelo nome"
+    limpa
+    poe_antigo
+    printf 'outro arquivo\n' >"$trabalho/outro"
+    roda env LD_PRELOAD="$BIBLIOTECA_ABRE_PELO_NOME" ABRE_PELO_NOME_TROCA="$trabalho/outro"
+    [ ! -e "$trabalho/outro" ] || reprova "o outro arquivo não foi posto sob o nome"
+    confere_completa
+}
+verifica "outro arquivo sob o nome na abertura, que falha nele" trocado_na_abertura
 fim_do_caso
