@@ -124,14 +124,14 @@ Consulta identifica(Fluxo fluxo, Identidade& identidade);
 // que se contradiz).
 Pedido trava(int descritor, Espera espera);
 
-// Fecha as cópias do arquivo do descritor que este processo herdou (as que
-// não são fechadas no exec: as desta execução todas são), também a entrada
-// padrão, que a execução não lê; a saída e o erro padrão ficam. Uma trava
-// que só essas cópias mantinham (quem chamou morreu, ou passou o arquivo
-// adiante e se foi) deixa de existir, e a execução nunca espera por um
-// descritor seu. Verdadeiro se fechou alguma. No Windows, falso: uma trava
-// de LockFileEx é do processo que a tomou, e não há o que fechar.
-bool fecha_copias_herdadas(int descritor);
+// Fecha as cópias do arquivo que este processo herdou (as que não são
+// fechadas no exec: as desta execução todas são), também a entrada padrão,
+// que a execução não lê; a saída e o erro padrão ficam. Uma trava ou um
+// lease que só essas cópias mantinham (quem chamou morreu, ou passou o
+// arquivo adiante e se foi) deixa de existir, e a execução nunca espera por
+// um descritor seu. Verdadeiro se fechou alguma. No Windows, falso: uma
+// trava de LockFileEx é do processo que a tomou, e não há o que fechar.
+bool fecha_copias_herdadas(const Identidade& arquivo);
 
 // O fluxo "w+b" sobre o descritor, que passa a ser dele; no POSIX, com a
 // abertura sem O_NONBLOCK, para que ler e gravar esperem como num arquivo

@@ -305,20 +305,21 @@ Pedido trava(int descritor, Espera espera) {
 }
 
 // Cada descritor aberto é visto em /proc/self/fd; onde essa lista não
-// existe, cada número até o limite de arquivos abertos. A saída e o erro
-// padrão ficam de fora: têm as suas próprias regras.
-bool fecha_copias_herdadas(int descritor) {
-    Identidade dados{};
-    if (identifica(descritor, dados) != Consulta::achado) {
-        return false;
-    }
+// existe, cada número até o maior que um processo pode ter: os limites de
+// agora não bastam, pois quem chamou pode tê-los baixado depois de abrir o
+// arquivo acima deles. Esse teto é o fs.nr_open do Linux, 1 << 20 se
+// ninguém o mudou (olhar tudo até ele leva cerca de 0,2 s, só quando a
+// abertura ou a trava encontra outro programa), ou um limite maior que
+// ele. As cópias desta execução têm FD_CLOEXEC; a saída e o erro padrão
+// ficam de fora: têm as suas próprias regras.
+bool fecha_copias_herdadas(const Identidade& arquivo) {
     bool fechou = false;
     const auto confere = [&](int outro) {
         Identidade dele{};
         const int marcas = fcntl(outro, F_GETFD);
-        if (outro == descritor || outro == STDOUT_FILENO || outro == STDERR_FILENO ||
-            marcas == -1 || (marcas & FD_CLOEXEC) != 0 ||
-            identifica(outro, dele) != Consulta::achado || !mesmo_arquivo(dele, dados)) {
+        if (outro == STDOUT_FILENO || outro == STDERR_FILENO || marcas == -1 ||
+            (marcas & FD_CLOEXEC) != 0 || identifica(outro, dele) != Consulta::achado ||
+            !mesmo_arquivo(dele, arquivo)) {
             return;
         }
         close(outro);
@@ -337,9 +338,14 @@ bool fecha_copias_herdadas(int descritor) {
         return fechou;
     }
     struct rlimit limite {};
-    const rlim_t ate = getrlimit(RLIMIT_NOFILE, &limite) == 0 && limite.rlim_cur != RLIM_INFINITY
-                           ? limite.rlim_cur
-                           : rlim_t{1} << 20;
+    rlim_t ate = rlim_t{1} << 20;
+    if (getrlimit(RLIMIT_NOFILE, &limite) == 0) {
+        for (const rlim_t valor : {limite.rlim_cur, limite.rlim_max}) {
+            if (valor != RLIM_INFINITY && valor > ate) {
+                ate = valor;
+            }
+        }
+    }
     confere(STDIN_FILENO);
     for (rlim_t outro = STDERR_FILENO + 1; outro < ate; ++outro) {
         confere(static_cast<int>(outro));

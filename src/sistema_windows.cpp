@@ -243,7 +243,7 @@ Pedido trava(int descritor, Espera espera) {
     return espera == Espera::sem_esperar && ocupado ? Pedido::ocupado : Pedido::falhou;
 }
 
-bool fecha_copias_herdadas(int /*descritor*/) {
+bool fecha_copias_herdadas(const Identidade& /*arquivo*/) {
     return false;
 }
 

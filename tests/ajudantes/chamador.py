@@ -20,6 +20,10 @@ no meio teria uma cópia do descritor, e a trava com ela).
   morto        roda `flock ARQUIVO COMANDO` (N = 1) e, quando a execução escreve
                no erro padrão (o aviso de que espera, que o teste confere), mata o
                flock(1) com SIGKILL; como subreaper, recolhe a execução órfã
+  lease        um lease de leitura (N = 1); fecha o seu descritor antes que a
+               execução comece de fato (ela espera uma linha na entrada, que só
+               vem depois): o lease fica só na cópia herdada. Onde não há
+               leases, escreve em PRONTO "sem lease: " e o erro
 """
 import ctypes
 import fcntl
@@ -81,11 +85,34 @@ def morto(nome, pronto, saida, comando):
     escreve_status(saida, 1, os.waitstatus_to_exitcode(estado))
 
 
+def lease(nome, pronto, saida, comando):
+    # O pedido de quebra do lease vem a este processo, que o tomou.
+    signal.signal(signal.SIGIO, signal.SIG_IGN)
+    descritor = os.open(nome, os.O_RDONLY)
+    try:
+        fcntl.fcntl(descritor, fcntl.F_SETLEASE, fcntl.F_RDLCK)
+    except OSError as erro:
+        avisa(pronto, f"sem lease: {erro}")
+        return
+    depois = ["sh", "-c", 'read -r _ && exec "$@" </dev/null', "sh"] + comando
+    with open(f"{saida}.1", "wb") as fora, open(f"{saida}.1.erros", "wb") as erros:
+        execucao = subprocess.Popen(depois, cwd=os.path.dirname(nome), stdin=subprocess.PIPE,
+                                    stdout=fora, stderr=erros, pass_fds=(descritor,))
+    os.close(descritor)
+    execucao.stdin.write(b"vai\n")
+    execucao.stdin.close()
+    avisa(pronto)
+    escreve_status(saida, 1, espera(execucao))
+
+
 def main():
     forma, nome, pronto, saida, n = sys.argv[1:6]
     comando = sys.argv[6:]
     if forma == "morto":
         morto(nome, pronto, saida, comando)
+        return
+    if forma == "lease":
+        lease(nome, pronto, saida, comando)
         return
     descritor = os.open(nome, os.O_RDWR)
     if forma == "lockf":

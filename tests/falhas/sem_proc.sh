@@ -3,7 +3,7 @@
 # alça: a abertura é pelo nome, como nos sistemas sem O_PATH, e ainda confere
 # o que abriu, e um arquivo que some ou muda nessa abertura é um nome que
 # mudou; e as cópias herdadas do arquivo se acham olhando cada número de
-# descritor até o limite de arquivos abertos. Num espaço de montagens só
+# descritor até o maior que um processo pode ter. Num espaço de montagens só
 # deste caso, sem /proc.
 #
 # Uso: sem_proc.sh PROGRAMA DIRETORIO_ESPERADO
@@ -70,6 +70,22 @@ sob_flock_de_quem_deu_lugar() {
     confere_completa
 }
 verifica "sob o flock do descritor 9, de quem deu lugar à execução" sob_flock_de_quem_deu_lugar
+# Quem chamou travou o descritor 5000 e baixou depois o limite de arquivos
+# abertos ($1: o flexível, ou os dois) para 1024: a execução olha cada número
+# até o maior que um processo pode ter, não só até o limite de agora.
+acima_do_limite() {
+    precisa flock
+    (ulimit -S -n 8192) 2>/dev/null || pula "o limite de arquivos abertos não chega a 8192 aqui"
+    limpa
+    poe_antigo
+    # shellcheck disable=SC2016 # o "$@" é o do bash
+    roda timeout 60 bash -c "ulimit -S -n 8192 && exec 5000<>funcionario.dat && flock 5000 &&
+        ulimit $1 -n 1024 && exec \"\$@\"" bash
+    confere_completa
+}
+verifica "sob o flock do descritor 5000, acima do limite flexível de quem deu lugar" acima_do_limite -S
+verifica "sob o flock do descritor 5000, acima dos dois limites de quem deu lugar" acima_do_limite -SH
+
 # A abertura pelo nome não acha o que o olhar achou, $1 vezes
 # (ajudantes/abre_pelo_nome.cpp): o nome mudou, e a execução olha de novo,
 # dez vezes no máximo; na décima, "Erro ao abrir arquivo".

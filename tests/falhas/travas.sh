@@ -133,7 +133,8 @@ partilhada_ao_lado() {
 # mexe em nada enquanto ele o tem; solto, vão até o fim, uma depois da
 # outra. Com $3, sem as travas OFD (ajudantes/sem_ofd.cpp). Na forma solto,
 # a trava fica só nas cópias herdadas, e elas a deixam ir: sem esperar por
-# quem chamou, podem ainda esperar uma pela outra.
+# quem chamou, podem ainda esperar uma pela outra. Na forma lease, o lease
+# fica só na cópia herdada: a execução a fecha e vai até o fim sem esperar.
 sob_quem_chamou() {
     precisa python3
     local forma=$1 n=$2 i sem_ofd=()
@@ -150,8 +151,11 @@ sob_quem_chamou() {
         "$trabalho/execucao" "$n" "${sem_ofd[@]}" "$programa" <"$trabalho/solta" &
     local chamador=$!
     exec 13>"$trabalho/solta"
-    espera_texto "$trabalho/pronto" $'pronto\n' || reprova "quem chama não começou as execuções"
-    if [ "$forma" != solto ] && [ "$forma" != morto ]; then
+    if ! espera_texto "$trabalho/pronto" $'pronto\n'; then
+        grep -q '^sem lease' "$trabalho/pronto" 2>/dev/null && pula "$(cat "$trabalho/pronto")"
+        reprova "quem chama não começou as execuções"
+    fi
+    if [ "$forma" != solto ] && [ "$forma" != morto ] && [ "$forma" != lease ]; then
         for ((i = 1; i <= n; i++)); do
             espera_texto "$trabalho/execucao.$i.erros" "$esperando" ||
                 reprova "a execução $i não disse que espera: $(cat "$trabalho/execucao.$i.erros")"
@@ -166,7 +170,10 @@ sob_quem_chamou() {
     for ((i = 1; i <= n; i++)); do
         status=$(cat "$trabalho/execucao.$i.status")
         saida=$trabalho/execucao.$i erros=$trabalho/execucao.$i.erros
-        if [ "$forma" = solto ] && [ ! -s "$erros" ]; then
+        if [ "$forma" = lease ]; then
+            [ ! -s "$erros" ] || reprova "esperou pelo lease da sua própria cópia: $(cat "$erros")"
+            confere_completa
+        elif [ "$forma" = solto ] && [ ! -s "$erros" ]; then
             confere_completa
         else
             confere_completa_depois_de_esperar
@@ -214,6 +221,7 @@ verifica "três execuções sob o flock de quem chamou, sem OFD" sob_quem_chamou
 verifica "três execuções sob a trava de quem chamou e a soltou" sob_quem_chamou solto 3
 verifica "sob o lockf de quem chamou" sob_quem_chamou lockf 1
 verifica "sob flock funcionario.dat, com flock(1) morto" sob_quem_chamou morto 1
+verifica "sob o lease de quem chamou e fechou o seu descritor" sob_quem_chamou lease 1
 # O aviso sai uma vez só.
 verifica "o nome trocado três vezes por arquivos travados" dono_que_solta_sozinho trocas
 fim_do_caso
