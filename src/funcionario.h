@@ -121,7 +121,8 @@ struct Bloco {
 // NaN.
 Bloco formata(const Funcionario& registro);
 
-// Escreve o bloco de formata, byte a byte, na saída padrão ou no fluxo dado.
+// Escreve o bloco de formata, numa escrita só, na saída padrão ou no fluxo
+// dado.
 void imprime(const Funcionario& registro, std::FILE* saida = stdout);
 
 #endif

@@ -45,9 +45,9 @@ int acima_dos_padrao(int descritor) {
     return acima;
 }
 
-// Sem O_TRUNC: o arquivo só é esvaziado depois de travado e conferido. Com
-// O_NONBLOCK, um lease faz a abertura falhar com EWOULDBLOCK em vez de
-// esperar que o núcleo o quebre.
+// Sem O_TRUNC: o arquivo só é esvaziado depois de travado e conferido. Quem
+// abre sem esperar junta O_NONBLOCK: um lease faz então a abertura falhar
+// com EWOULDBLOCK em vez de esperar que o núcleo o quebre.
 constexpr int para_ler_e_gravar = O_RDWR | O_CLOEXEC | O_NOCTTY;
 
 // "/proc/self/fd/N", sem alocar: a abertura continua barata.
@@ -375,7 +375,8 @@ void fecha_descritor(int descritor) {
 
 // No macOS, fsync entrega os dados ao disco mas não os tira da memória do
 // próprio disco; F_FULLFSYNC tira. Só um sistema de arquivos que não o tem
-// (ENOTSUP, EINVAL, ENOTTY) fica com fsync; um erro de E/S é falha.
+// (ENOTSUP, EOPNOTSUPP, EINVAL, ENOTTY) fica com fsync; um erro de E/S é
+// falha. As duas chamadas, de novo quando um sinal as interrompe.
 bool leva_ao_disco(std::FILE* arquivo) {
     const int descritor = fileno(arquivo);
 #ifdef F_FULLFSYNC
@@ -386,7 +387,7 @@ bool leva_ao_disco(std::FILE* arquivo) {
         return false;
     }
 #endif
-    return fsync(descritor) == 0;
+    return sem_interrupcao([descritor] { return fsync(descritor); }) == 0;
 }
 
 }  // namespace sistema

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # fsync falha, com qualquer erro: os dados podem não ter chegado ao disco.
+# Interrompido por um sinal, é feito de novo.
 #
 # Uso: sincronizacao.sh PROGRAMA DIRETORIO_ESPERADO
 set -u
@@ -18,4 +19,11 @@ fsync_falha() {
 for erro in EIO EROFS EINVAL; do
     verifica "fsync com $erro" fsync_falha "$erro"
 done
+
+fsync_interrompido() {
+    limpa
+    roda "${sob_strace[@]}" -o /dev/null -e trace=fsync -e inject=fsync:error=EINTR:when=1
+    confere_completa
+}
+verifica "fsync interrompido por um sinal, uma vez" fsync_interrompido
 fim_do_caso
