@@ -156,11 +156,12 @@ bool leva_ao_disco(std::FILE* arquivo);
 // ao sistema: um terminal recebe os bytes UTF-8 como estão.
 bool e_console(Fluxo fluxo);
 
-// Escreve o texto UTF-8 no console do fluxo, em UTF-16 (WriteConsoleW), sem
-// mudar a página de código do console: inteiro, em pedaços que um console
-// antigo aceita, nunca partindo um caractere; os bytes de um caractere que o
-// texto deixa pela metade no fim esperam o resto na escrita seguinte. Falso
-// se alguma parte não foi escrita. No POSIX, nunca chamada.
+// Escreve o texto UTF-8 inteiro no console do fluxo, em UTF-16
+// (WriteConsoleW), sem mudar a página de código do console. Cada chamada é
+// um texto completo: bytes que não são UTF-8, também um caractere que o
+// texto deixa pela metade no fim, aparecem como U+FFFD, e nada espera pela
+// escrita seguinte. Falso se alguma parte não foi escrita. No POSIX, nunca
+// chamada.
 bool escreve_no_console(Fluxo fluxo, const char* texto, std::size_t bytes);
 
 }  // namespace sistema

@@ -9,10 +9,10 @@
 #include <sys/stat.h>
 #include <windows.h>
 
-#include <algorithm>
+#include <climits>
 #include <cstdlib>
-#include <cstring>
-#include <iterator>
+#include <new>
+#include <string>
 
 namespace sistema {
 
@@ -64,60 +64,6 @@ HANDLE padrao(Fluxo fluxo) {
     return GetStdHandle(fluxo == Fluxo::saida_padrao ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
 }
 
-// Quantos bytes vão até o fim do último caractere UTF-8 inteiro dos bytes
-// dados: um caractere que começa nos últimos três bytes e não termina neles
-// fica de fora. Bytes que não são UTF-8 vão como estão.
-std::size_t ate_caractere_inteiro(const char* texto, std::size_t bytes) {
-    for (std::size_t inicio = bytes; inicio > 0 && bytes - inicio < 4;) {
-        const auto byte = static_cast<unsigned char>(texto[--inicio]);
-        if ((byte & 0xC0U) != 0x80U) {
-            const std::size_t tamanho = byte >= 0xF0U   ? 4
-                                        : byte >= 0xE0U ? 3
-                                        : byte >= 0xC0U ? 2
-                                                        : 1;
-            return inicio + tamanho <= bytes ? bytes : inicio;
-        }
-    }
-    return bytes;
-}
-
-// Os bytes de um caractere que a última escrita num console deixou pela
-// metade, de cada fluxo, à espera do resto.
-struct Pendente {
-    char bytes[4];
-    std::size_t quantos;
-};
-Pendente pendentes[std::size(fluxos_do_console)]{};
-
-// Um pedaço de UTF-8 de caracteres inteiros, em UTF-16, no console, com cada
-// quebra de linha como CR LF, como um fluxo de texto a escreveria.
-bool escreve_pedaco(HANDLE console, const char* texto, std::size_t bytes) {
-    wchar_t largo[4096];
-    wchar_t linhas[2 * std::size(largo)];
-    if (bytes == 0) {
-        return true;
-    }
-    const int unidades = MultiByteToWideChar(CP_UTF8, 0, texto, static_cast<int>(bytes), largo,
-                                             static_cast<int>(std::size(largo)));
-    if (unidades <= 0) {
-        return false;
-    }
-    DWORD total = 0;
-    for (int i = 0; i < unidades; ++i) {
-        if (largo[i] == L'\n') {
-            linhas[total++] = L'\r';
-        }
-        linhas[total++] = largo[i];
-    }
-    for (DWORD escritas = 0, feitas = 0; feitas < total; feitas += escritas) {
-        if (WriteConsoleW(console, linhas + feitas, total - feitas, &escritas, nullptr) == 0 ||
-            escritas == 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 bool e_console(Fluxo fluxo) {
@@ -125,27 +71,50 @@ bool e_console(Fluxo fluxo) {
     return GetConsoleMode(padrao(fluxo), &modo) != 0;
 }
 
-// Em pedaços de até 4096 bytes, que um console antigo aceita de uma vez, cada
-// um até o fim de um caractere; o que fica de um caractere pela metade no fim
-// espera a escrita seguinte.
+// Numa conversão só, para um texto do tamanho do que vem: cada escrita da
+// execução é um texto inteiro (um bloco, uma mensagem), e nada passa de uma
+// escrita para a seguinte. Sem MB_ERR_INVALID_CHARS, MultiByteToWideChar
+// põe U+FFFD no lugar de cada sequência que não é UTF-8, também de um
+// caractere que o texto deixa pela metade no fim. Cada quebra de linha vai
+// como CR LF, como um fluxo de texto a escreveria.
 bool escreve_no_console(Fluxo fluxo, const char* texto, std::size_t bytes) {
-    const HANDLE console = padrao(fluxo);
-    Pendente& pendente = pendentes[static_cast<unsigned>(fluxo)];
-    char pedaco[4096];
-    bool escrito = true;
-    while (bytes > 0) {
-        std::memcpy(pedaco, pendente.bytes, pendente.quantos);
-        const std::size_t novos = std::min(bytes, sizeof pedaco - pendente.quantos);
-        std::memcpy(pedaco + pendente.quantos, texto, novos);
-        texto += novos;
-        bytes -= novos;
-        const std::size_t todos = pendente.quantos + novos;
-        const std::size_t inteiros = ate_caractere_inteiro(pedaco, todos);
-        pendente.quantos = todos - inteiros;
-        std::memcpy(pendente.bytes, pedaco + inteiros, pendente.quantos);
-        escrito = escreve_pedaco(console, pedaco, inteiros) && escrito;
+    if (bytes == 0) {
+        return true;
     }
-    return escrito;
+    if (bytes > static_cast<std::size_t>(INT_MAX)) {
+        return false;
+    }
+    const int tamanho = static_cast<int>(bytes);
+    const int unidades = MultiByteToWideChar(CP_UTF8, 0, texto, tamanho, nullptr, 0);
+    if (unidades <= 0) {
+        return false;
+    }
+    try {
+        std::wstring largo(static_cast<std::size_t>(unidades), L'\0');
+        if (MultiByteToWideChar(CP_UTF8, 0, texto, tamanho, largo.data(), unidades) != unidades) {
+            return false;
+        }
+        std::wstring linhas;
+        linhas.reserve(2 * largo.size());
+        for (const wchar_t unidade : largo) {
+            if (unidade == L'\n') {
+                linhas += L'\r';
+            }
+            linhas += unidade;
+        }
+        const HANDLE console = padrao(fluxo);
+        const auto total = static_cast<DWORD>(linhas.size());
+        for (DWORD escritas = 0, feitas = 0; feitas < total; feitas += escritas) {
+            if (WriteConsoleW(console, linhas.data() + feitas, total - feitas, &escritas,
+                              nullptr) == 0 ||
+                escritas == 0) {
+                return false;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 void ignora_sinais_de_escrita() {

@@ -6,17 +6,19 @@
 # do erro padrão num console, com a saída padrão no próprio arquivo (pelo
 # lançador). O console do Wine desenha os espaços e parte das quebras de
 # linha com sequências de escape: elas saem, e os espaços e quebras de linha
-# não contam na comparação.
+# não contam na comparação. Também o que a escrita no console faz com textos
+# que a execução não escreve (o ajudante no_console.exe).
 #
-# Uso: console_do_windows.sh EMULADOR PROGRAMA LANCADOR PAGINA DIRETORIO_ESPERADO
+# Uso: console_do_windows.sh EMULADOR PROGRAMA LANCADOR PAGINA NO_CONSOLE DIRETORIO_ESPERADO
 set -u
-emulador=$1 programa=$2 lancador=$3 pagina=$4 esperado=$5
+emulador=$1 programa=$2 lancador=$3 pagina=$4 no_console=$5 esperado=$6
 command -v script >/dev/null || { echo "pulado: não há script (instale util-linux)"; exit 77; }
 trabalho=$(mktemp -d)
 trap 'rm -rf "$trabalho"' EXIT
 cp "$programa" "$trabalho/funcionario.exe"
 cp "$lancador" "$trabalho/lancador.exe"
 cp "$pagina" "$trabalho/pagina.exe"
+cp "$no_console" "$trabalho/no_console.exe"
 
 # Sem as sequências de escape, os espaços e as quebras de linha.
 visivel() {
@@ -53,5 +55,13 @@ vista=$(tela 'lancador.exe saida funcionario.exe')
 mensagem=$(visivel <<<"A saída padrão é o próprio funcionario.dat")
 [ "$vista" = "$mensagem" ] || reprova "o console mostra \"$vista\", não \"$mensagem\""
 
+# Cada escrita é um texto inteiro: meio caractere no fim, ou um byte que não
+# é UTF-8, aparece como U+FFFD, também na última escrita, e nada espera pela
+# escrita seguinte; um texto maior que 4096 bytes (cem linhas de 50 x) vai
+# todo.
+vista=$(tela 'no_console.exe && echo certo')
+esperada="SOBRA�|��|�|$(printf 'x%.0s' {1..5000})|fim�certo"
+[ "$vista" = "$esperada" ] || reprova "no_console.exe mostra \"${vista:0:80}…\" (${#vista} caracteres), não \"${esperada:0:80}…\" (${#esperada})"
+
 [ "$falhas" -eq 0 ] || exit 1
-echo "ok: o texto da execução e uma mensagem do erro padrão, com os acentos, num console"
+echo "ok: o texto da execução, uma mensagem do erro padrão e textos partidos, num console"
