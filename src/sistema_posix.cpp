@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -338,14 +339,11 @@ bool fecha_copias_herdadas(const Identidade& arquivo) {
         return fechou;
     }
     struct rlimit limite {};
-    rlim_t ate = rlim_t{1} << 20;
-    if (getrlimit(RLIMIT_NOFILE, &limite) == 0) {
-        for (const rlim_t valor : {limite.rlim_cur, limite.rlim_max}) {
-            if (valor != RLIM_INFINITY && valor > ate) {
-                ate = valor;
-            }
-        }
-    }
+    const auto finito = [](rlim_t valor) { return valor == RLIM_INFINITY ? rlim_t{0} : valor; };
+    const rlim_t teto = rlim_t{1} << 20;
+    const rlim_t ate = getrlimit(RLIMIT_NOFILE, &limite) == 0
+                           ? std::max({teto, finito(limite.rlim_cur), finito(limite.rlim_max)})
+                           : teto;
     confere(STDIN_FILENO);
     for (rlim_t outro = STDERR_FILENO + 1; outro < ate; ++outro) {
         confere(static_cast<int>(outro));

@@ -30,7 +30,7 @@ using Open = int (*)(const char*, int, ...);
 
 long falhas = 0;
 
-void conta() {
+void registra_falha() {
     ++falhas;
     if (const char* const conta = std::getenv("ABRE_PELO_NOME_CONTA")) {
         if (std::FILE* const arquivo = std::fopen(conta, "w")) {
@@ -48,14 +48,14 @@ bool atrapalha(const char* nome, int modo) {
         return false;
     }
     const char* const some = std::getenv("ABRE_PELO_NOME_SOME");
-    if (some != nullptr && falhas < std::atol(some)) {
-        conta();
+    if (some != nullptr && falhas < std::strtol(some, nullptr, 10)) {
+        registra_falha();
         errno = ENOENT;
         return true;
     }
     const char* const troca = std::getenv("ABRE_PELO_NOME_TROCA");
     if (troca != nullptr && falhas == 0 && std::rename(troca, nome) == 0) {
-        conta();
+        registra_falha();
         errno = EACCES;
         return true;
     }
