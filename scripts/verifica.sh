@@ -10,7 +10,8 @@
 # As partes, nesta ordem: testes (o comando de testes do README), instalacao
 # (num prefixo com um espaço, logo depois do que o comando que roda o
 # programa compila, e desfeita pelo alvo desinstala), pacote (o
-# .deb: lintian, desempacotado e rodado), gcc, clang, x86-32, s390x,
+# .deb: lintian, desempacotado e rodado), gcc, clang, posix-generico (o
+# caminho do macOS e dos BSD, no Linux), x86-32, s390x,
 # windows-32, windows-64 (cada plataforma, sob emulador quando é preciso), zip
 # (o do Windows, sob o Wine), sanitizadores, analise, fuzz, bench e mudancas
 # (as mudanças de um aprendiz no registro e na execução, cada uma numa
@@ -21,8 +22,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 raiz=$PWD
 
-todas=(testes instalacao pacote gcc clang x86-32 s390x windows-32 windows-64 zip sanitizadores analise fuzz bench
-    mudancas)
+todas=(testes instalacao pacote gcc clang posix-generico x86-32 s390x windows-32 windows-64 zip sanitizadores analise
+    fuzz bench mudancas)
 partes=("${todas[@]}")
 if [ "${1:-}" = --sem ]; then
     shift
@@ -306,7 +307,7 @@ for parte in "${partes[@]}"; do
     etapa "$parte"
     inicio=$SECONDS
     case $parte in
-    testes | gcc | clang | x86-32 | s390x | windows-32 | windows-64 | sanitizadores)
+    testes | gcc | clang | posix-generico | x86-32 | s390x | windows-32 | windows-64 | sanitizadores)
         [ -n "${npm_config_offline+x}" ] || [ "${npm_tentado:-}" ] || { npm_tentado=1; npm_uma_vez; }
         configuracao "$parte"
         ;;

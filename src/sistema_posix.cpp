@@ -1,7 +1,9 @@
 // As peças de sistema.h para os sistemas POSIX. Compiladas e testadas no
 // Linux (discos locais, tmpfs e um sistema de arquivos FUSE que junta as
-// travas como o NFS e o SMB); no macOS e nos BSD só se espera que compilem e
-// se comportem igual, pelo que o POSIX e as páginas de manual deles dizem.
+// travas como o NFS e o SMB); o caminho do macOS e dos BSD, sem O_PATH nem
+// as travas OFD e com F_FULLFSYNC, também no Linux (FUNCIONARIO_POSIX_GENERICO,
+// abaixo); neles, só se espera que se comportem igual, pelo que o POSIX e as
+// páginas de manual deles dizem.
 
 #include "sistema.h"
 
@@ -19,6 +21,19 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+
+// O caminho do macOS e dos BSD, compilado no Linux para ser testado: sem
+// O_PATH nem as travas OFD, que eles não têm, e com o F_FULLFSYNC do macOS
+// (o número dele), que no Linux uma biblioteca dos testes responde
+// (tests/ajudantes/fullfsync.cpp); sem ela, o Linux diz EINVAL, como um
+// sistema de arquivos sem F_FULLFSYNC.
+#ifdef FUNCIONARIO_POSIX_GENERICO
+#undef O_PATH
+#undef F_OFD_SETLK
+#ifndef F_FULLFSYNC
+#define F_FULLFSYNC 51
+#endif
+#endif
 
 namespace sistema {
 

@@ -74,6 +74,11 @@ contraditoria() {
 # pulada.
 nome_agitado() {
     precisa strace
+    # Um olhar é a abertura com O_PATH; no caminho posix-generico, que olha
+    # com stat, a abertura (ou criação) do nome que segue cada olhar.
+    local olhar='funcionario.dat", [^)]*O_PATH'
+    [ -z "${FUNCIONARIO_POSIX_GENERICO:-}" ] || olhar='"funcionario.dat", '
+
     limpa
     comeca_agitado cria
     local i=0 de_novo=0 olhares inicio=$SECONDS
@@ -83,7 +88,7 @@ nome_agitado() {
         # cria mais nada.
         rm -f "$execucao/funcionario.dat"
         roda "${sob_strace[@]}" -o "$trabalho/rastro" -e trace=openat
-        olhares=$(grep -c 'funcionario.dat", [^)]*O_PATH' "$trabalho/rastro")
+        olhares=$(grep -c "$olhar" "$trabalho/rastro")
         ((olhares <= 1)) || de_novo=$((de_novo + 1))
         if [ "$status" -eq 0 ]; then
             tem_texto "$saida" "$texto_completo" || reprova "a saída da execução $i difere"
@@ -97,8 +102,10 @@ nome_agitado() {
 }
 
 for jeito in ofd posix; do
-    verifica "outro programa toma e solta a trava $jeito sem parar" agitado "$jeito"
+    verifica "outro programa toma e solta a trava $jeito sem parar" \
+        fora_do_posix_generico "$travas_do_linux" agitado "$jeito"
 done
 verifica "um nome criado e apagado sem parar por outro" nome_agitado
-verifica "uma camada de travas que se contradiz" contraditoria
+verifica "uma camada de travas que se contradiz" \
+    fora_do_posix_generico "não há trava de registro que se contradiga" contraditoria
 fim_do_caso

@@ -90,15 +90,18 @@ bloco() {
 # Um link para um nome que não existe: o arquivo é criado só com
 # exclusividade (O_EXCL), que não segue o link; nada é criado no alvo. A
 # recusa vem na primeira volta, sem os recomeços de um nome que muda: o nome
-# é aberto uma vez para olhar e uma para criar.
+# é aberto uma vez para olhar e uma para criar (no caminho posix-generico,
+# olhado com stat, e aberto só para criar).
 link_quebrado() {
     precisa strace
     limpa
     ln -s "$trabalho/alvo_que_nao_existe" "$execucao/funcionario.dat"
     roda "${sob_strace[@]}" -o "$trabalho/rastro" -e trace=open,openat
     confere_recusado
-    [ "$(grep -c '"funcionario.dat"' "$trabalho/rastro")" -eq 2 ] ||
-        reprova "abriu o nome mais de duas vezes: $(grep funcionario.dat "$trabalho/rastro")"
+    local vezes=2
+    [ -z "${FUNCIONARIO_POSIX_GENERICO:-}" ] || vezes=1
+    [ "$(grep -c '"funcionario.dat"' "$trabalho/rastro")" -eq "$vezes" ] ||
+        reprova "abriu o nome outras vezes que $vezes: $(grep funcionario.dat "$trabalho/rastro")"
     [ ! -e "$trabalho/alvo_que_nao_existe" ] || reprova "o alvo do link foi criado"
     [ -L "$execucao/funcionario.dat" ] || reprova "o link foi trocado"
 }

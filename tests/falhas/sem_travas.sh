@@ -72,18 +72,26 @@ sem_ofd() {
     termina_a_espera
 }
 
+# No caminho posix-generico, só a trava de flock: as linhas de fcntl ficam
+# puladas.
+sem_registro() {
+    [ "$1" = flock ] || echo "não há trava de registro, e as chamadas fcntl são outras"
+}
+
 #   chamada | erro | desfecho, com a chamada falhando só na primeira vez
 for linha in \
     "flock|ENOLCK|completa" "flock|EOPNOTSUPP|completa" "flock|EIO|abertura" "flock|EINVAL|abertura" \
     "fcntl,fcntl64|ENOLCK|completa" "fcntl,fcntl64|EOPNOTSUPP|completa" "fcntl,fcntl64|EINVAL|completa" \
     "fcntl,fcntl64|EAGAIN|completa" "fcntl,fcntl64|EACCES|completa" "fcntl,fcntl64|EIO|abertura"; do
     IFS='|' read -r chamada erro desfecho <<<"$linha"
-    verifica "${chamada%%,*} com $erro" trava_falha "$chamada" "$erro" "$desfecho"
+    verifica "${chamada%%,*} com $erro" fora_do_posix_generico "$(sem_registro "$chamada")" \
+        trava_falha "$chamada" "$erro" "$desfecho"
 done
 #   chamada | erro em toda chamada | pode dizer que espera
 for linha in "flock|EACCES|não" "flock|EAGAIN|sim" "fcntl,fcntl64|EACCES|não" "fcntl,fcntl64|EAGAIN|não"; do
     IFS='|' read -r chamada erro aviso <<<"$linha"
-    verifica "${chamada%%,*} recusada com $erro em toda chamada" trava_recusada "$chamada" "$erro" "$aviso"
+    verifica "${chamada%%,*} recusada com $erro em toda chamada" fora_do_posix_generico "$(sem_registro "$chamada")" \
+        trava_recusada "$chamada" "$erro" "$aviso"
 done
 verifica "sem travas OFD" sem_ofd sozinho
 verifica "sem travas OFD, com o flock de outro programa" sem_ofd flock

@@ -26,4 +26,31 @@ fsync_interrompido() {
     confere_completa
 }
 verifica "fsync interrompido por um sinal, uma vez" fsync_interrompido
+
+# O F_FULLFSYNC do macOS, no caminho posix-generico (ajudantes/fullfsync.cpp,
+# que o responde com $1): feito, o fsync nem é chamado, e falhar não importa;
+# interrompido, ele é feito de novo; num sistema de arquivos sem ele, fica o
+# fsync, que falha com $2, se dado; um erro de E/S é falha. $3: completa ou
+# a mensagem esperada.
+fullfsync() {
+    limpa
+    roda "${sob_strace[@]}" -o /dev/null -e trace=fsync ${2:+-e inject="fsync:error=$2"} \
+        -E LD_PRELOAD="$BIBLIOTECA_FULLFSYNC" -E FULLFSYNC_RESPONDE="$1"
+    if [ "$3" = completa ]; then
+        confere_completa
+    else
+        confere_falha "$3"
+    fi
+}
+if [ -n "${BIBLIOTECA_FULLFSYNC:-}" ]; then
+    verifica "F_FULLFSYNC feito, com o fsync que falharia" fullfsync feito EIO completa
+    verifica "F_FULLFSYNC interrompido por um sinal, uma vez" fullfsync EINTR EIO completa
+    for erro in ENOTSUP EINVAL ENOTTY; do
+        verifica "F_FULLFSYNC com $erro: o fsync" fullfsync "$erro" "" completa
+        verifica "F_FULLFSYNC com $erro: o fsync, que falha" fullfsync "$erro" EIO "Erro ao gravar arquivo"
+    done
+    verifica "F_FULLFSYNC com EIO" fullfsync EIO "" "Erro ao gravar arquivo"
+else
+    verifica "F_FULLFSYNC" pula "a compilação posix-generico, a única daqui que chama F_FULLFSYNC"
+fi
 fim_do_caso

@@ -25,6 +25,7 @@ confere_que_dormiu() {
 
 # $1: o tipo de trava do dono; $2: o que acontece ao arquivo durante a espera.
 travado() {
+    [ "$1" != lockf ] || fora_do_posix_generico "$travas_do_linux" true
     limpa
     poe_antigo
     toma "$1"
@@ -197,12 +198,14 @@ for dono in flock lockf; do
         verifica "$dono, arquivo $mudanca durante a espera" travado "$dono" "$mudanca"
     done
 done
-verifica "lockf de um e, durante a espera, flock de outro" dois_donos
+verifica "lockf de um e, durante a espera, flock de outro" fora_do_posix_generico "$travas_do_linux" dois_donos
 # Cada lado com uma trava esperando a outra seria um impasse.
-verifica "quem toma as travas na ordem inversa" dono_que_solta_sozinho ordem_inversa
+verifica "quem toma as travas na ordem inversa" \
+    fora_do_posix_generico "$travas_do_linux" dono_que_solta_sozinho ordem_inversa
 verifica "um lease de leitura, solto 0,3 s depois de pedido" dono_que_solta_sozinho lease
 verifica "um lease de leitura, solto depois de 1 s de espera" lease
-verifica "um lease tomado de novo a cada pedido" lease_de_novo
+verifica "um lease tomado de novo a cada pedido" fora_do_posix_generico \
+    "sem O_PATH, a espera por um lease é com pausas, que um dono que o retoma a cada pedido vence" lease_de_novo
 verifica "arquivo criado por outro entre o olhar e a criação" criado_por_outro
 verifica "arquivo criado e apagado por outro entre o olhar e a criação" criado_por_outro e_apagado
 verifica "sob flock funcionario.dat" sob_flock espera flock funcionario.dat "$ajudantes/ate_esperar.sh" "$erros"
@@ -219,9 +222,10 @@ verifica "sob o flock da entrada padrão, de quem deu lugar à execução" sob_f
 verifica "três execuções sob o flock e a OFD de quem chamou" sob_quem_chamou flock_e_ofd 3
 verifica "três execuções sob o flock de quem chamou, sem OFD" sob_quem_chamou flock 3 sem_ofd
 verifica "três execuções sob a trava de quem chamou e a soltou" sob_quem_chamou solto 3
-verifica "sob o lockf de quem chamou" sob_quem_chamou lockf 1
+verifica "sob o lockf de quem chamou" fora_do_posix_generico "$travas_do_linux" sob_quem_chamou lockf 1
 verifica "sob flock funcionario.dat, com flock(1) morto" sob_quem_chamou morto 1
 verifica "sob o lease de quem chamou e fechou o seu descritor" sob_quem_chamou lease 1
 # O aviso sai uma vez só.
-verifica "o nome trocado três vezes por arquivos travados" dono_que_solta_sozinho trocas
+verifica "o nome trocado três vezes por arquivos travados" \
+    fora_do_posix_generico "$travas_do_linux" dono_que_solta_sozinho trocas
 fim_do_caso

@@ -111,7 +111,7 @@ logo_depois_do_olhar() {
     wait "$leitor"
 }
 
-verifica "um FIFO com um leitor, trocado por link físico" troca
-verifica "um link simbólico para o FIFO" troca link
-verifica "um FIFO posto sob o nome logo depois do olhar" logo_depois_do_olhar
+verifica "um FIFO com um leitor, trocado por link físico" fora_do_posix_generico "$fifo_pelo_nome" troca
+verifica "um link simbólico para o FIFO" fora_do_posix_generico "$fifo_pelo_nome" troca link
+verifica "um FIFO posto sob o nome logo depois do olhar" fora_do_posix_generico "$fifo_pelo_nome" logo_depois_do_olhar
 fim_do_caso

@@ -48,6 +48,23 @@ verifica() {
     esac
 }
 
+# Roda COMANDO...; no caminho do macOS e dos BSD compilado no Linux (a
+# compilação posix-generico, que dá FUNCIONARIO_POSIX_GENERICO), a linha fica
+# pulada com MOTIVO (se não é vazio): o desfecho dela ali é o do núcleo
+# Linux, não o do código.
+#
+#   fora_do_posix_generico MOTIVO COMANDO...
+fora_do_posix_generico() {
+    [ -z "${FUNCIONARIO_POSIX_GENERICO:-}" ] || [ -z "$1" ] || pula "no caminho posix-generico, $1"
+    shift
+    "$@"
+}
+# Os motivos comuns a mais de um caso.
+# shellcheck disable=SC2034 # para os casos
+travas_do_linux="a execução só toma a trava de flock, que no Linux não vê as de fcntl e lockf (no macOS e nos BSD, vê)"
+# shellcheck disable=SC2034 # para os casos
+fifo_pelo_nome="sem O_PATH, um FIFO posto sob o nome no instante da abertura é aberto pelo nome"
+
 # Sai com 1 se uma conferência falhou; com 77 (pulado) se todas foram
 # puladas.
 fim_do_caso() {
