@@ -12,21 +12,14 @@
 // A execução tem de tomar as duas por um nome que mudou e olhar de novo, no
 // máximo dez vezes ao todo.
 
-// As duas funções com os seus próprios nomes: com _FILE_OFFSET_BITS=64,
-// fcntl.h daria a open o símbolo de open64.
-#undef _FILE_OFFSET_BITS
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/types.h>
+#include "open_interposto.h"
+
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-using Open = int (*)(const char*, int, ...);
 
 long falhas = 0;
 
@@ -62,17 +55,10 @@ bool atrapalha(const char* nome, int modo) {
     return false;
 }
 
+int abre(Open original, const char* nome, int modo, mode_t permissoes) {
+    return atrapalha(nome, modo) ? -1 : original(nome, modo, permissoes);
+}
+
 }  // namespace
 
-#define ABRE_PELO_NOME(nome_da_funcao)                                                          \
-    extern "C" int nome_da_funcao(const char* nome, int modo, ...) {                            \
-        static const auto original = reinterpret_cast<Open>(dlsym(RTLD_NEXT, #nome_da_funcao)); \
-        va_list argumentos;                                                                     \
-        va_start(argumentos, modo);                                                             \
-        const auto permissoes = static_cast<mode_t>(va_arg(argumentos, int));                   \
-        va_end(argumentos);                                                                     \
-        return atrapalha(nome, modo) ? -1 : original(nome, modo, permissoes);                   \
-    }
-
-ABRE_PELO_NOME(open)
-ABRE_PELO_NOME(open64)
+OPEN_INTERPOSTO(abre)

@@ -6,21 +6,15 @@
 // de novo: ela tem de olhar mais uma vez, não tomar o nome vazio por um link
 // para um nome que não existe.
 
-// As duas funções com os seus próprios nomes: com _FILE_OFFSET_BITS=64,
-// fcntl.h daria a open o símbolo de open64.
-#undef _FILE_OFFSET_BITS
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/types.h>
+#include "open_interposto.h"
+
 #include <unistd.h>
+
 #include <cerrno>
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-using Open = int (*)(const char*, int, ...);
 
 bool criado = false;
 
@@ -61,15 +55,4 @@ int cria(Open original, const char* nome, int modo, mode_t permissoes) {
 
 }  // namespace
 
-#define OUTRO_CRIA(nome_da_funcao)                                                              \
-    extern "C" int nome_da_funcao(const char* nome, int modo, ...) {                            \
-        static const auto original = reinterpret_cast<Open>(dlsym(RTLD_NEXT, #nome_da_funcao)); \
-        va_list argumentos;                                                                     \
-        va_start(argumentos, modo);                                                             \
-        const auto permissoes = static_cast<mode_t>(va_arg(argumentos, int));                   \
-        va_end(argumentos);                                                                     \
-        return cria(original, nome, modo, permissoes);                                          \
-    }
-
-OUTRO_CRIA(open)
-OUTRO_CRIA(open64)
+OPEN_INTERPOSTO(cria)

@@ -4,21 +4,14 @@
 // no lugar por um rename. Quem abre o que olhou (a alça) abre o arquivo
 // comum; quem abre o nome de novo abre o FIFO, e o leitor do outro lado vê.
 
-// As duas funções com os seus próprios nomes: com _FILE_OFFSET_BITS=64,
-// fcntl.h daria a open o símbolo de open64.
-#undef _FILE_OFFSET_BITS
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/types.h>
+#include "open_interposto.h"
+
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-using Open = int (*)(const char*, int, ...);
 
 bool trocado = false;
 
@@ -38,15 +31,4 @@ int abre(Open original, const char* nome, int modo, mode_t permissoes) {
 
 }  // namespace
 
-#define TROCA_PELO_FIFO(nome_da_funcao)                                                         \
-    extern "C" int nome_da_funcao(const char* nome, int modo, ...) {                            \
-        static const auto original = reinterpret_cast<Open>(dlsym(RTLD_NEXT, #nome_da_funcao)); \
-        va_list argumentos;                                                                     \
-        va_start(argumentos, modo);                                                             \
-        const auto permissoes = static_cast<mode_t>(va_arg(argumentos, int));                   \
-        va_end(argumentos);                                                                     \
-        return abre(original, nome, modo, permissoes);                                          \
-    }
-
-TROCA_PELO_FIFO(open)
-TROCA_PELO_FIFO(open64)
+OPEN_INTERPOSTO(abre)
