@@ -78,15 +78,15 @@ Passo confere_o_olhar(const sistema::Olhar& olhar) {
 Passo abre_olhado(const sistema::Olhar& olhar, const char* nome, Aviso& aviso, int& descritor) {
     sistema::Descritor aberto =
         sistema::abre_sem_esvaziar(olhar, nome, sistema::Espera::sem_esperar);
+    if (const Passo no_console = console_no_arquivo();
+        aberto.pedido == sistema::Pedido::ocupado && no_console != Passo::pronto) {
+        return no_console;
+    }
     // Uma cópia herdada do arquivo pode ter o lease que impede a abertura,
     // como a trava: fechadas, abre-se de novo antes de qualquer aviso.
     if (aberto.pedido == sistema::Pedido::ocupado && olhar.consulta == sistema::Consulta::achado &&
         sistema::fecha_copias_herdadas(olhar.identidade)) {
         aberto = sistema::abre_sem_esvaziar(olhar, nome, sistema::Espera::sem_esperar);
-    }
-    if (const Passo no_console = console_no_arquivo();
-        aberto.pedido == sistema::Pedido::ocupado && no_console != Passo::pronto) {
-        return no_console;
     }
     while (aberto.pedido == sistema::Pedido::ocupado) {
         antes_de_esperar(aviso);
