@@ -37,9 +37,9 @@ import time
 PR_SET_CHILD_SUBREAPER = 36
 
 
-def avisa(pronto):
+def avisa(pronto, texto="pronto"):
     with open(pronto, "w") as arquivo:
-        arquivo.write("pronto\n")
+        arquivo.write(texto + "\n")
 
 
 def trava_ofd(descritor):
@@ -48,9 +48,9 @@ def trava_ofd(descritor):
     fcntl.fcntl(descritor, fcntl.F_OFD_SETLK, inteiro)
 
 
-def comeca(comando, diretorio, saida, i, herdados=()):
+def comeca(comando, diretorio, saida, i, herdados=(), entrada=subprocess.DEVNULL):
     with open(f"{saida}.{i}", "wb") as fora, open(f"{saida}.{i}.erros", "wb") as erros:
-        return subprocess.Popen(comando, cwd=diretorio, stdin=subprocess.DEVNULL, stdout=fora,
+        return subprocess.Popen(comando, cwd=diretorio, stdin=entrada, stdout=fora,
                                 stderr=erros, pass_fds=herdados)
 
 
@@ -95,9 +95,7 @@ def lease(nome, pronto, saida, comando):
         avisa(pronto, f"sem lease: {erro}")
         return
     depois = ["sh", "-c", 'read -r _ && exec "$@" </dev/null', "sh"] + comando
-    with open(f"{saida}.1", "wb") as fora, open(f"{saida}.1.erros", "wb") as erros:
-        execucao = subprocess.Popen(depois, cwd=os.path.dirname(nome), stdin=subprocess.PIPE,
-                                    stdout=fora, stderr=erros, pass_fds=(descritor,))
+    execucao = comeca(depois, os.path.dirname(nome), saida, 1, (descritor,), subprocess.PIPE)
     os.close(descritor)
     execucao.stdin.write(b"vai\n")
     execucao.stdin.close()
