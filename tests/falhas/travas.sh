@@ -25,7 +25,6 @@ confere_que_dormiu() {
 
 # $1: o tipo de trava do dono; $2: o que acontece ao arquivo durante a espera.
 travado() {
-    [ "$1" != lockf ] || fora_do_posix_generico "$travas_do_linux" true
     limpa
     poe_antigo
     toma "$1"
@@ -194,8 +193,10 @@ criado_por_outro() {
 }
 
 for dono in flock lockf; do
+    motivo=
+    [ "$dono" = flock ] || motivo=$travas_do_linux
     for mudanca in intacto apagado trocado; do
-        verifica "$dono, arquivo $mudanca durante a espera" travado "$dono" "$mudanca"
+        verifica "$dono, arquivo $mudanca durante a espera" fora_do_posix_generico "$motivo" travado "$dono" "$mudanca"
     done
 done
 verifica "lockf de um e, durante a espera, flock de outro" fora_do_posix_generico "$travas_do_linux" dois_donos
