@@ -245,9 +245,10 @@ mudancas() {
     local de_fora=()
     # O primeiro campo de texto e o tamanho do registro de hoje, para
     # conferir os documentos depois de alarga_texto.
-    local texto inicio_do_texto largura_do_texto tamanho_de_hoje
-    read -r texto inicio_do_texto largura_do_texto _ < <(python3 scripts/muda_o_registro.py --descreve . | awk '$4 == "char"')
-    tamanho_de_hoje=$(python3 scripts/muda_o_registro.py --descreve . | awk '{ fim = $2 + $3 } END { print fim }')
+    local registro texto inicio_do_texto largura_do_texto tamanho_de_hoje
+    registro=$(python3 scripts/muda_o_registro.py --descreve .)
+    read -r texto inicio_do_texto largura_do_texto _ < <(awk '$4 == "char"' <<<"$registro")
+    tamanho_de_hoje=$(awk '{ fim = $2 + $3 } END { print fim }' <<<"$registro")
     for mudanca in alarga_texto texto_novo natural_novo tira_texto troca_real inteiro_largo renomeia move_real \
         outro_funcionario; do
         codigo=0
