@@ -3,15 +3,18 @@
 // depois da primeira volta cria esse arquivo, para quem espera que ele
 // esteja em curso:
 //
-//   agitado ofd ARQUIVO SEGUNDOS [PRONTO]    toma e solta a trava OFD de registro do
-//                                   arquivo inteiro (F_OFD_SETLK)
-//   agitado posix ARQUIVO SEGUNDOS [PRONTO]  o mesmo com a trava de registro clássica
-//                                   (F_SETLK), a de lockf(3)
-//   agitado cria ARQUIVO SEGUNDOS [PRONTO]   cria o nome, exclusivo, e o apaga, sem
-//                                   escrever nele: quem escreve sem travar
-//                                   mistura o que escreve aos registros de
-//                                   uma execução que abriu o seu arquivo, e
-//                                   isso nenhuma trava impede
+//   agitado ofd ARQUIVO SEGUNDOS [PRONTO]    toma e solta a trava OFD de
+//                                            registro do arquivo inteiro
+//                                            (F_OFD_SETLK)
+//   agitado posix ARQUIVO SEGUNDOS [PRONTO]  o mesmo com a trava de registro
+//                                            clássica (F_SETLK), a de lockf(3)
+//   agitado cria ARQUIVO SEGUNDOS [PRONTO]   cria o nome, exclusivo, e o
+//                                            apaga, sem escrever nele: quem
+//                                            escreve sem travar mistura o que
+//                                            escreve aos registros de uma
+//                                            execução que abriu o seu
+//                                            arquivo, e isso nenhuma trava
+//                                            impede
 //
 // Cada volta é um instante em que a trava parece livre, ou o nome vazio, e
 // logo não é mais: a execução tem de esperar, ou olhar de novo, e nunca
