@@ -36,8 +36,9 @@ constexpr Falha erro_na_saida_padrao{"Erro ao escrever na saída padrão",
 constexpr const char* esperando_o_arquivo = "Esperando outro programa liberar o funcionario.dat...";
 
 // Antes de tudo, depois de console::prepara: a memória que falta termina
-// com memoria_insuficiente, e uma escrita que falha volta como erro, não
-// como um sinal que mata o processo.
+// com memoria_insuficiente (nada no caminho de uma mensagem pede memória,
+// nem num console do Windows, e a falta não pode voltar a ele), e uma
+// escrita que falha volta como erro, não como um sinal que mata o processo.
 void prepara_as_falhas();
 
 // Escreve a mensagem uma vez, no seu fluxo ou, se a saída padrão não a

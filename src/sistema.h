@@ -160,8 +160,9 @@ bool e_console(Fluxo fluxo);
 // (WriteConsoleW), sem mudar a página de código do console. Cada chamada é
 // um texto completo: bytes que não são UTF-8, também um caractere que o
 // texto deixa pela metade no fim, aparecem como U+FFFD, e nada espera pela
-// escrita seguinte. Falso se alguma parte não foi escrita. No POSIX, nunca
-// chamada.
+// escrita seguinte. Não aloca memória: a mensagem de memória insuficiente
+// passa por aqui. Falso se alguma parte não foi escrita (o que veio antes
+// dela já está no console). No POSIX, nunca chamada.
 bool escreve_no_console(Fluxo fluxo, const char* texto, std::size_t bytes);
 
 }  // namespace sistema

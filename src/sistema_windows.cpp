@@ -9,10 +9,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
-#include <climits>
 #include <cstdlib>
-#include <new>
-#include <string>
 
 namespace sistema {
 
@@ -71,48 +68,66 @@ bool e_console(Fluxo fluxo) {
     return GetConsoleMode(padrao(fluxo), &modo) != 0;
 }
 
-// Numa conversão só, para um texto do tamanho do que vem: cada escrita da
-// execução é um texto inteiro (um bloco, uma mensagem), e nada passa de uma
-// escrita para a seguinte. Sem MB_ERR_INVALID_CHARS, MultiByteToWideChar
-// põe U+FFFD no lugar de cada sequência que não é UTF-8, também de um
-// caractere que o texto deixa pela metade no fim. Cada quebra de linha vai
-// como CR LF, como um fluxo de texto a escreveria.
+namespace {
+
+// Os bytes de um pedaço da escrita, que cabe nos buffers da pilha: cada byte
+// dá no máximo uma unidade UTF-16 (quatro bytes, duas), e cada unidade, com
+// o CR de uma quebra de linha, no máximo duas.
+constexpr std::size_t bytes_por_pedaco = 512;
+
+bool continuacao(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// Onde cortar os bytes pedidos de um texto maior: antes de um byte que começa
+// um caractere, ou depois de três bytes de continuação seguidos, que nenhum
+// caractere tem mais. Nenhuma sequência, válida ou não, passa por esse
+// ponto: converter os pedaços dá o mesmo que converter o texto inteiro.
+std::size_t corte(const char* texto, std::size_t pedidos) {
+    for (std::size_t antes = 0; antes < 4; ++antes) {
+        if (!continuacao(texto[pedidos - antes])) {
+            return pedidos - antes;
+        }
+    }
+    return pedidos;
+}
+
+}  // namespace
+
+// Sem alocar nada, pois a mensagem de memória insuficiente passa por aqui:
+// em pedaços cortados entre caracteres, cada um convertido num buffer da
+// pilha, e nada passa de uma escrita para a seguinte. Sem
+// MB_ERR_INVALID_CHARS, MultiByteToWideChar põe U+FFFD no lugar de cada
+// sequência que não é UTF-8, também de um caractere que o texto deixa pela
+// metade no fim. Cada quebra de linha vai como CR LF, como um fluxo de texto
+// a escreveria.
 bool escreve_no_console(Fluxo fluxo, const char* texto, std::size_t bytes) {
-    if (bytes == 0) {
-        return true;
-    }
-    if (bytes > static_cast<std::size_t>(INT_MAX)) {
-        return false;
-    }
-    const int tamanho = static_cast<int>(bytes);
-    const int unidades = MultiByteToWideChar(CP_UTF8, 0, texto, tamanho, nullptr, 0);
-    if (unidades <= 0) {
-        return false;
-    }
-    try {
-        std::wstring largo(static_cast<std::size_t>(unidades), L'\0');
-        if (MultiByteToWideChar(CP_UTF8, 0, texto, tamanho, largo.data(), unidades) != unidades) {
+    const HANDLE console = padrao(fluxo);
+    while (bytes > 0) {
+        const std::size_t pedaco =
+            bytes <= bytes_por_pedaco ? bytes : corte(texto, bytes_por_pedaco);
+        wchar_t largo[bytes_por_pedaco];
+        const int unidades = MultiByteToWideChar(CP_UTF8, 0, texto, static_cast<int>(pedaco), largo,
+                                                 static_cast<int>(bytes_por_pedaco));
+        if (unidades <= 0) {
             return false;
         }
-        std::wstring linhas;
-        linhas.reserve(2 * largo.size());
-        for (const wchar_t unidade : largo) {
-            if (unidade == L'\n') {
-                linhas += L'\r';
+        wchar_t linhas[2 * bytes_por_pedaco];
+        DWORD total = 0;
+        for (int i = 0; i < unidades; ++i) {
+            if (largo[i] == L'\n') {
+                linhas[total++] = L'\r';
             }
-            linhas += unidade;
+            linhas[total++] = largo[i];
         }
-        const HANDLE console = padrao(fluxo);
-        const auto total = static_cast<DWORD>(linhas.size());
         for (DWORD escritas = 0, feitas = 0; feitas < total; feitas += escritas) {
-            if (WriteConsoleW(console, linhas.data() + feitas, total - feitas, &escritas,
-                              nullptr) == 0 ||
+            if (WriteConsoleW(console, linhas + feitas, total - feitas, &escritas, nullptr) == 0 ||
                 escritas == 0) {
                 return false;
             }
         }
-    } catch (const std::bad_alloc&) {
-        return false;
+        texto += pedaco;
+        bytes -= pedaco;
     }
     return true;
 }
