@@ -1,33 +1,43 @@
 #!/usr/bin/env bash
-# O texto da execução num console do Windows, sob o Wine num pseudoterminal
-# (script, do util-linux): o console recebe o texto em UTF-16 e o mostra
-# com os acentos, sem que a execução mude a página de código dele (o
-# ajudante pagina_de_codigo.exe a escreve antes e depois); e uma mensagem
-# do erro padrão num console, com a saída padrão no próprio arquivo (pelo
-# lançador). O console do Wine desenha os espaços e parte das quebras de
-# linha com sequências de escape: elas saem, e os espaços e quebras de linha
-# não contam na comparação. Também o que a escrita no console faz com textos
-# que a execução não escreve (o ajudante no_console.exe).
+# O texto da execução num console do Windows, sob o Wine num terminal do
+# tmux, linha por linha como uma pessoa o vê na tela (tmux capture-pane):
+# cada linha no seu lugar, as vazias também, com os acentos, sem que a
+# execução mude a página de código do console (o ajudante pagina_de_codigo.exe
+# a escreve antes e depois); e uma mensagem do erro padrão num console, com a
+# saída padrão no próprio arquivo (pelo lançador). Também o que a escrita no
+# console faz com textos que a execução não escreve (o ajudante
+# no_console.exe).
 #
 # Uso: console_do_windows.sh EMULADOR PROGRAMA LANCADOR PAGINA NO_CONSOLE DIRETORIO_ESPERADO
 set -u
 emulador=$1 programa=$2 lancador=$3 pagina=$4 no_console=$5 esperado=$6
-command -v script >/dev/null || { echo "pulado: não há script (instale util-linux)"; exit 77; }
+command -v tmux >/dev/null || { echo "pulado: precisa do tmux, que mostra a tela do console (instale tmux)"; exit 77; }
 trabalho=$(mktemp -d)
-trap 'rm -rf "$trabalho"' EXIT
+# O servidor do tmux deste teste, só dele, não passa do teste.
+tmux=(tmux -S "$trabalho/tmux" -f /dev/null)
+trap '"${tmux[@]}" kill-server 2>/dev/null; rm -rf "$trabalho"' EXIT
 cp "$programa" "$trabalho/funcionario.exe"
 cp "$lancador" "$trabalho/lancador.exe"
 cp "$pagina" "$trabalho/pagina.exe"
 cp "$no_console" "$trabalho/no_console.exe"
 
-# Sem as sequências de escape, os espaços e as quebras de linha.
-visivel() {
-    sed 's/\x1b\[[0-9;?]*[A-Za-z]//g; s/\x1b[()][0-9A-Za-z]//g; s/\x1b\][^\x07]*\x07//g; s/\x1b[=>]//g' |
-        tr -d ' \t\r\n'
-}
-# O que os comandos, rodados pelo cmd num console novo, mostram no terminal.
+# Uma tela maior que todo texto daqui: nenhuma linha passa da largura nem
+# sai por cima.
+colunas=400 linhas=300
+
+# As linhas que os comandos, rodados pelo cmd num console novo, deixam na
+# tela, sem as vazias de baixo, que ninguém escreveu.
 tela() {
-    (cd "$trabalho" && timeout 60 script -qec "stty cols 200 rows 50; $emulador cmd /c '$1'" /dev/null </dev/null) | visivel
+    local comando
+    # Dentro do terminal, o tmux acha o servidor deste teste por $TMUX; o
+    # terminal fica aberto, com a tela, até ela ser lida.
+    printf -v comando 'cd %q && %q cmd /c %q; tmux wait-for -S pronto; tmux wait-for lida' \
+        "$trabalho" "$emulador" "$1"
+    "${tmux[@]}" new-session -d -x "$colunas" -y "$linhas" -s tela "$comando"
+    timeout 60 "${tmux[@]}" wait-for pronto || echo "(o console não terminou \"$1\" em 60 s)"
+    "${tmux[@]}" capture-pane -p -t tela | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'
+    "${tmux[@]}" wait-for -S lida
+    "${tmux[@]}" kill-session -t tela 2>/dev/null
 }
 
 falhas=0
@@ -36,32 +46,40 @@ reprova() {
     falhas=1
 }
 
-# A execução inteira, entre as duas páginas de código.
+# As linhas vistas ($2) são as esperadas ($1)? Senão, a diferença.
+confere_tela() {
+    local o_que=$1 esperada=$2 vista=$3
+    [ "$vista" = "$esperada" ] ||
+        reprova "o console não mostra $o_que linha por linha:"$'\n'"$(diff <(printf '%s\n' "$esperada") \
+            <(printf '%s\n' "$vista") | head -n 20 | cat -A)"
+}
+
+# A execução inteira, entre as duas páginas de código: a primeira numa linha
+# própria, a segunda logo depois da última linha da execução, que não termina
+# em quebra de linha.
 vista=$(tela 'pagina.exe & funcionario.exe & pagina.exe')
-texto=$(visivel <"$esperado/saida.txt")
-if [[ $vista =~ ^pagina([0-9]+)(.*)pagina([0-9]+)$ ]]; then
-    [ "${BASH_REMATCH[1]}" = "${BASH_REMATCH[3]}" ] ||
-        reprova "a página de código do console mudou: ${BASH_REMATCH[1]} antes, ${BASH_REMATCH[3]} depois"
-    [ "${BASH_REMATCH[2]}" = "$texto" ] ||
-        reprova "o console não mostra o texto da execução:"$'\n'"$(diff <(fold -w 60 <<<"$texto") \
-            <(fold -w 60 <<<"${BASH_REMATCH[2]}") | head -n 10)"
-    echo "página de código ${BASH_REMATCH[1]} antes e depois da execução"
+if [[ $vista =~ ^pagina\ ([0-9]+)$'\n' ]] && [[ $vista =~ pagina\ ([0-9]+)$ ]]; then
+    antes=${vista%%$'\n'*} depois=${vista##*pagina }
+    [ "$antes" = "pagina $depois" ] ||
+        reprova "a página de código do console mudou: ${antes#pagina } antes, $depois depois"
+    confere_tela "o texto da execução" "$antes"$'\n'"$(cat "$esperado/saida.txt")pagina $depois" "$vista"
+    echo "página de código ${antes#pagina } antes e depois da execução"
 else
     reprova "o console não mostra as duas páginas de código em volta da execução: ${vista:0:200}"
 fi
 
-# Uma mensagem com acentos no erro padrão, um console.
-vista=$(tela 'lancador.exe saida funcionario.exe')
-mensagem=$(visivel <<<"A saída padrão é o próprio funcionario.dat")
-[ "$vista" = "$mensagem" ] || reprova "o console mostra \"$vista\", não \"$mensagem\""
+# Uma mensagem com acentos no erro padrão, um console, numa linha só.
+confere_tela "a mensagem do erro padrão" "A saída padrão é o próprio funcionario.dat" \
+    "$(tela 'lancador.exe saida funcionario.exe')"
 
 # Cada escrita é um texto inteiro: meio caractere no fim, ou um byte que não
 # é UTF-8, aparece como U+FFFD, também na última escrita, e nada espera pela
-# escrita seguinte; um texto maior que 4096 bytes (cem linhas de 50 x) vai
-# todo.
-vista=$(tela 'no_console.exe && echo certo')
-esperada="SOBRA�|��|�|$(printf 'x%.0s' {1..5000})|fim�certo"
-[ "$vista" = "$esperada" ] || reprova "no_console.exe mostra \"${vista:0:80}…\" (${#vista} caracteres), não \"${esperada:0:80}…\" (${#esperada})"
+# escrita seguinte; um texto maior que os pedaços da conversão vai todo, com
+# um caractere partido entre dois pedaços inteiro.
+x50=$(printf 'x%.0s' {1..50})
+e300=$(printf 'é%.0s' {1..300})
+esperada="SOBRA�|��|�|$x50"$'\n'"$(for _ in {1..99}; do echo "$x50"; done)"$'\n'"|a$e300"$'\n'"fim�certo"
+confere_tela "os textos partidos de no_console.exe" "$esperada" "$(tela 'no_console.exe && echo certo')"
 
 [ "$falhas" -eq 0 ] || exit 1
-echo "ok: o texto da execução, uma mensagem do erro padrão e textos partidos, num console"
+echo "ok: o texto da execução, uma mensagem do erro padrão e textos partidos, num console, linha por linha"
