@@ -101,7 +101,10 @@ bool escreve_mensagem(Fluxo fluxo, const char* texto, bool nova_linha) {
 
 bool fecha_saida_padrao() {
     Estado& saida = estado(Fluxo::saida_padrao);
-    const bool escrita = std::ferror(stdout) == 0 && !saida.falhou;
+    // Descarregada e conferida antes de fechar, como o close_stream do
+    // gnulib: sob o Wine, fclose diz 0 depois de um descarregar que falhou.
+    const bool escrita = std::ferror(stdout) == 0 && !saida.falhou && std::fflush(stdout) == 0 &&
+                         std::ferror(stdout) == 0;
     saida.fechado = true;
     return std::fclose(stdout) == 0 && escrita;
 }
