@@ -14,7 +14,7 @@ emulador=$1 programa=$2 lancador=$3 pagina=$4 no_console=$5 esperado=$6
 command -v tmux >/dev/null || { echo "pulado: precisa do tmux, que mostra a tela do console (instale tmux)"; exit 77; }
 trabalho=$(mktemp -d)
 # O servidor do tmux deste teste, só dele, não passa do teste.
-tmux=(tmux -S "$trabalho/tmux" -f /dev/null)
+tmux=(tmux -u -S "$trabalho/tmux" -f /dev/null)
 trap '"${tmux[@]}" kill-server 2>/dev/null; rm -rf "$trabalho"' EXIT
 cp "$programa" "$trabalho/funcionario.exe"
 cp "$lancador" "$trabalho/lancador.exe"
@@ -31,7 +31,9 @@ tela() {
     local comando
     # Dentro do terminal, o tmux acha o servidor deste teste por $TMUX; o
     # terminal fica aberto, com a tela, até ela ser lida.
-    printf -v comando 'cd %q && %q cmd /c %q; tmux wait-for -S pronto; tmux wait-for lida' \
+    # O console do Wine escreve no terminal na codificação do locale: em
+    # UTF-8, os acentos como estão.
+    printf -v comando 'cd %q && LC_ALL=C.UTF-8 %q cmd /c %q; tmux wait-for -S pronto; tmux wait-for lida' \
         "$trabalho" "$emulador" "$1"
     "${tmux[@]}" new-session -d -x "$colunas" -y "$linhas" -s tela "$comando"
     timeout 60 "${tmux[@]}" wait-for pronto || echo "(o console não terminou \"$1\" em 60 s)"

@@ -18,6 +18,9 @@
 //                             o lançador tem aberto sem partilhar a escrita:
 //                             a abertura fica ocupada, e o aviso de espera
 //                             iria para o arquivo
+//   lancador cano_fechado PROGRAMA  a saída padrão do programa é um cano do
+//                             Windows (CreatePipe) cuja leitura o lançador
+//                             já fechou
 //
 // Sai com o código do programa, ou com 2 se algo do próprio lançador falhou,
 // dizendo o quê no erro padrão.
@@ -167,12 +170,24 @@ int com_o_arquivo_tomado(const char* programa, bool travado) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "uso: lancador saida|erro|outro|trava|aberto|erro_aberto PROGRAMA\n");
+        std::fprintf(
+            stderr,
+            "uso: lancador saida|erro|outro|trava|aberto|erro_aberto|cano_fechado PROGRAMA\n");
         return 2;
     }
     const std::string modo = argv[1];
     if (modo == "trava" || modo == "aberto") {
         return com_o_arquivo_tomado(argv[2], modo == "trava");
+    }
+    if (modo == "cano_fechado") {
+        HANDLE leitura = nullptr;
+        HANDLE escrita = nullptr;
+        cano(leitura, escrita);
+        CloseHandle(leitura);
+        const PROCESS_INFORMATION processo =
+            inicia(argv[2], escrita, GetStdHandle(STD_ERROR_HANDLE));
+        CloseHandle(escrita);
+        return espera(processo);
     }
     if (modo != "saida" && modo != "erro" && modo != "outro" && modo != "erro_aberto") {
         falha("modo desconhecido");

@@ -7,6 +7,7 @@
 # registro inteiro.
 #
 # Uso: limite_de_tamanho.sh PROGRAMA DIRETORIO_ESPERADO
+# no Windows: o Windows não tem um limite de tamanho de arquivo por processo, como o prlimit --fsize do POSIX
 set -u
 # shellcheck source=../lib/casos.sh
 source "$(dirname "$0")/../lib/casos.sh"

@@ -5,6 +5,7 @@
 #
 # Uso: rede.sh PROGRAMA DIRETORIO_ESPERADO
 # No ambiente, MODELO_DE_REDE: o programa do modelo.
+# no Windows: o Wine não monta um sistema de arquivos de rede com as travas do NFS e do SMB, como o modelo FUSE deste caso
 set -u
 # shellcheck source=../lib/casos.sh
 source "$(dirname "$0")/../lib/casos.sh"

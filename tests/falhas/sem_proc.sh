@@ -9,6 +9,7 @@
 # Uso: sem_proc.sh PROGRAMA DIRETORIO_ESPERADO
 # No ambiente, FUNCIONARIO_SANITIZADORES, numa compilação com sanitizadores,
 # em que o caso fica pulado.
+# no Windows: o Windows não tem /proc nem cópias herdadas do arquivo a fechar: uma trava de LockFileEx é do processo que a tomou
 set -u
 # shellcheck source=../lib/casos.sh
 source "$(dirname "$0")/../lib/casos.sh"

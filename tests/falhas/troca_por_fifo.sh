@@ -8,6 +8,7 @@
 #
 # Uso: troca_por_fifo.sh PROGRAMA DIRETORIO_ESPERADO
 # partes: 3
+# no Windows: o Windows não tem FIFOs sob um nome no disco: um cano tem nome só em \\.\pipe\
 set -u
 # shellcheck source=../lib/casos.sh
 source "$(dirname "$0")/../lib/casos.sh"

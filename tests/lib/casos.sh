@@ -83,10 +83,14 @@ fim_do_caso() {
 # de novo assim, uma vez, e cada execução dele herda a ação padrão, sem um
 # env a mais em cada uma.
 caso_de_falha() {
+    na_acao_padrao "$@"
+    prepara "$1" "$2"
+}
+# O caso roda de novo, com os argumentos que recebeu, nessa ação padrão.
+na_acao_padrao() {
     [ "$(uname -s)" = Linux ] || pula "a injeção de falhas só roda no Linux"
     if [ -z "${CASO_NA_ACAO_PADRAO:-}" ]; then
         env --default-signal=PIPE true 2>/dev/null || pula "este env não tem --default-signal"
         CASO_NA_ACAO_PADRAO=1 exec env --default-signal=PIPE,XFSZ bash "$0" "$@"
     fi
-    prepara "$1" "$2"
 }

@@ -56,6 +56,8 @@ prepara() {
     trap '{ kill $(jobs -p) || true; } 2>/dev/null; rm -rf "$trabalho"' EXIT
     vigia_o_caso
     programa=$trabalho/funcionario
+    # Um programa do Windows, que roda sob "${emulador[@]}" (lib/windows.sh).
+    [[ $origem != *.exe ]] || programa=$programa.exe
     execucao=$trabalho/execucao
     cp "$origem" "$programa"
     mkdir "$execucao"
@@ -164,13 +166,34 @@ confere_intocado() {
     intocado || reprova "$1, e funcionario.dat não está como antes"
 }
 
+# O que roda o programa: nada no Linux; o Wine, num caso do Windows
+# (lib/windows.sh), que também dá quebras_crlf.
+emulador=()
+quebras_crlf=
+
 # Roda o programa em $execucao; os argumentos vêm antes dele (ambiente,
 # limites, usuário, strace). Sem prazo próprio nem processos no meio (são
 # centenas de execuções): uma que não termina faz o caso passar do prazo que
 # o ctest lhe dá, e falhar.
 roda() {
-    (cd "$execucao" && exec "$@" "$programa" >"$saida" 2>"$erros")
+    (cd "$execucao" && exec "$@" "${emulador[@]}" "$programa" >"$saida" 2>"$erros")
     status=$?
+    sem_cr
+}
+
+# Um programa do Windows escreve num arquivo ou num cano cada quebra de
+# linha como CR LF: com quebras_crlf, a saída e o erro padrão voltam a LF,
+# para as mesmas conferências, e uma quebra sem o CR, ou um CR sozinho,
+# reprova.
+sem_cr() {
+    [ -n "$quebras_crlf" ] || return 0
+    local arquivo texto
+    for arquivo in "$saida" "$erros"; do
+        le_texto texto "$arquivo" || continue
+        [[ ${texto//$'\r\n'/} != *[$'\r\n']* ]] ||
+            reprova "$(basename "$arquivo"): uma quebra de linha que não é CR LF"
+        printf '%s' "${texto//$'\r\n'/$'\n'}" >"$arquivo"
+    done
 }
 
 # Como roda, com a saída padrão indo para $saida por um cano, fora do
@@ -178,16 +201,18 @@ roda() {
 roda_por_cano() {
     (
         cd "$execucao" || exit 125
-        "$@" "$programa" 2>"$erros" | cat >"$saida"
+        "$@" "${emulador[@]}" "$programa" 2>"$erros" | cat >"$saida"
         exit "${PIPESTATUS[0]}"
     )
     status=$?
+    sem_cr
 }
 
 # Como roda, mas com a saída padrão fechada.
 roda_sem_saida() {
-    (cd "$execucao" && exec "$@" "$programa" >&- 2>"$erros")
+    (cd "$execucao" && exec "$@" "${emulador[@]}" "$programa" >&- 2>"$erros")
     status=$?
+    sem_cr
 }
 
 confere_status() {
@@ -394,8 +419,9 @@ roda_com() {
     local redirecionamentos=$1
     shift
     (cd "$execucao" && exec bash -c "exec \"\$@\" $redirecionamentos" roda_com \
-        "$@" "$programa") >"$saida" 2>"$erros"
+        "$@" "${emulador[@]}" "$programa") >"$saida" 2>"$erros"
     status=$?
+    sem_cr
 }
 
 # A execução disse uma vez, no erro padrão, que esperava, e depois foi até o

@@ -1,0 +1,166 @@
+# shellcheck shell=bash
+# Os casos de falha do Windows (falhas_do_windows/), sob o Wine: o programa
+# de teste funcionario_provado.exe (ajudantes/sistema_provado.cpp), em que
+# cada chamada da camada do Windows pode falhar e a memória pode faltar, é
+# rodado como o programa, com as mesmas conferências dos casos do Linux
+# (lib/execucao.sh). Para `source`, depois de nada: pede casos.sh.
+#
+#   caso_do_windows PROVADO EMULADOR LANCADOR DIRETORIO_ESPERADO  começa o caso
+#   roda_no_console [PREFIXO...]   roda num console do Wine (num terminal do
+#                                  tmux); $status e, em $saida, a tela
+#   confere_tela                   o que uma execução com falha pode deixar
+#                                  num console (como confere_desfecho)
+
+# shellcheck source=casos.sh
+source "${BASH_SOURCE[0]%/*}/casos.sh"
+
+caso_do_windows() {
+    na_acao_padrao "$@"
+    # shellcheck disable=SC2034 # para os casos
+    lancador=$3
+    # O emulador pode estar numa pasta com espaços.
+    emulador=("$2")
+    quebras_crlf=1
+    prepara "$1" "$4"
+    # Os arquivos que o programa de teste escreve, num caminho que ele
+    # (sob o Wine) e o shell leem igual.
+    chamadas=$trabalho/chamadas
+    # shellcheck disable=SC2034 # para os casos
+    contagem=$trabalho/contagem
+}
+
+# Cada execução de um caso do Windows num console novo, num terminal do tmux
+# só do caso, que o vigia do caso e o trap de cada linha encerram.
+roda_no_console() {
+    command -v tmux >/dev/null || pula "precisa do tmux, que mostra a tela do console (instale tmux)"
+    local tmux=(tmux -u -S "$trabalho/tmux" -f /dev/null) comando palavras
+    printf -v palavras '%q ' "$@" "${emulador[@]}" "$programa"
+    # O console do Wine escreve no terminal na codificação do locale: em
+    # UTF-8, os acentos como estão.
+    printf -v comando 'cd %q && LC_ALL=C.UTF-8 %s' "$execucao" "$palavras"
+    comando+="; echo \$? >$(printf %q "$trabalho/status"); tmux wait-for -S pronto; tmux wait-for lida"
+    rm -f "$trabalho/status"
+    "${tmux[@]}" new-session -d -x 400 -y 300 -s console "$comando"
+    timeout 120 "${tmux[@]}" wait-for pronto || reprova "a execução no console não terminou em 120 s"
+    # A tela, sem as linhas vazias de baixo, que ninguém escreveu.
+    "${tmux[@]}" capture-pane -p -t console | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' >"$saida"
+    "${tmux[@]}" wait-for -S lida
+    "${tmux[@]}" kill-server 2>/dev/null
+    status=$(cat "$trabalho/status")
+    : >"$erros"
+}
+
+# Como confere_desfecho, pela tela de uma execução num console: código 0 e a
+# tela com o texto inteiro; ou código 1 e a tela com o texto até um título
+# ou registro e a mensagem numa linha nova (ou só a mensagem, com o arquivo
+# antigo intacto, se a abertura falhou), e só registros inteiros no arquivo.
+# A tela não mostra se a última linha termina numa quebra de linha: a
+# mensagem é a última linha.
+confere_tela() {
+    local tela antes
+    le_texto tela "$saida" || reprova "a tela tem um byte zero"
+    tela=${tela%$'\n'}
+    mensagem=
+    case $status in
+    0)
+        [ "$tela" = "$texto_completo" ] ||
+            reprova "a tela difere da execução normal:"$'\n'"$(diff <(printf '%s\n' "$texto_completo") \
+                <(printf '%s\n' "$tela") | head -n 20)"
+        confere_dados_completos
+        return
+        ;;
+    1) ;;
+    *) reprova "código de saída $status (sinal ou travamento)" ;;
+    esac
+    mensagem_no_fim mensagem "$tela"$'\n'
+    [ -n "$mensagem" ] || reprova "código 1 sem mensagem na última linha da tela: ${tela: -80}"
+    antes=${tela:0:${#tela} - ${#mensagem}}
+    if [ "$mensagem" = "Erro ao abrir arquivo" ]; then
+        [ -z "$antes" ] || reprova "texto antes de \"$mensagem\""
+        confere_intocado "a abertura falhou"
+        return
+    fi
+    [ "${antes: -1}" = $'\n' ] || reprova "\"$mensagem\" não começa numa linha nova"
+    antes=${antes%$'\n'}
+    [[ $paradas == *" ${#antes} "* ]] ||
+        reprova "a tela antes de \"$mensagem\" para fora de um título ou registro (${#antes} bytes)"
+    [[ $texto_completo == "$antes"* ]] || reprova "a tela antes da falha não é a da execução normal"
+    confere_dados_parciais
+}
+
+# Os erros do Windows que a camada distingue, pelos nomes da documentação.
+declare -A erro_do_windows=([ERROR_INVALID_FUNCTION]=1 [ERROR_FILE_NOT_FOUND]=2 [ERROR_PATH_NOT_FOUND]=3
+    [ERROR_GEN_FAILURE]=31 [ERROR_SHARING_VIOLATION]=32 [ERROR_LOCK_VIOLATION]=33 [ERROR_NOT_SUPPORTED]=50
+    [ERROR_FILE_EXISTS]=80 [ERROR_IO_PENDING]=997)
+
+# Uma execução com a saída e o erro padrão em arquivos, antes ("novo": sem
+# funcionario.dat; "antigo": com um antigo), com o programa de teste
+# contando as chamadas, cada uma e quantas vezes, em $chamadas.
+conta_chamadas() {
+    limpa
+    [ "$1" = novo ] || poe_antigo
+    rm -f "$chamadas"
+    roda env CHAMADAS="$chamadas"
+    confere_completa
+    [ -s "$chamadas" ] || reprova "o programa de teste não contou as chamadas"
+}
+
+# Uma execução com a vez $4 da chamada $2 falhando com o erro $3 (um nome de
+# erro_do_windows; ERRO+SEGUINTE: a chamada seguinte falha com SEGUINTE),
+# antes $1, termina como a classe $5 diz:
+#   exata         código 0, tudo exato, o erro padrão vazio
+#   espera        o aviso de espera no erro padrão, e depois tudo exato
+#   abrir, gravar código 1 com "Erro ao abrir arquivo" (o arquivo antigo
+#                 intacto) ou "Erro ao gravar arquivo" (só registros inteiros)
+#   espera+abrir  o aviso de espera, e depois "Erro ao abrir arquivo"
+falha_a_chamada() {
+    local antes=$1 nome=$2 erro=${3%%+*} seguinte=0 vez=$4 classe=$5
+    [[ $3 != *+* ]] || seguinte=${erro_do_windows[${3#*+}]}
+    limpa
+    [ "$antes" = novo ] || poe_antigo
+    roda env FALHA_CHAMADA="$nome" FALHA_NA="$vez" FALHA_ERRO="${erro_do_windows[$erro]}" \
+        FALHA_ERRO_SEGUINTE="$seguinte"
+    case $classe in
+    exata) confere_completa ;;
+    espera) confere_completa_depois_de_esperar ;;
+    abrir) confere_falha "Erro ao abrir arquivo" ;;
+    gravar) confere_falha "Erro ao gravar arquivo" ;;
+    espera+abrir)
+        tem_texto "$erros" "$esperando" || reprova "erro padrão sem o aviso de espera: $(cat "$erros")"
+        : >"$erros"
+        confere_falha "Erro ao abrir arquivo"
+        ;;
+    *) reprova "classe desconhecida na tabela: $classe" ;;
+    esac
+}
+
+# Cada linha da tabela, "ANTES NOME ERRO: CLASSE..." (uma classe para cada
+# vez que a execução faz a chamada), vira uma conferência para cada vez; uma
+# tabela que não diz tantas classes quantas chamadas a execução faz
+# reprova, pois a camada mudou.
+confere_a_tabela() {
+    local linha antes nome erro classes vez total chamada vezes
+    local -A vezes_de
+    for linha in "$@"; do
+        read -r antes nome erro classes <<<"$linha"
+        erro=${erro%:}
+        if [ -z "${vezes_de[$antes]:-}" ]; then
+            verifica "$antes: a execução normal, contando as chamadas" conta_chamadas "$antes"
+            vezes_de[$antes]=1
+            while read -r chamada vezes; do
+                vezes_de[$antes:$chamada]=$vezes
+            done < <(cat "$chamadas" 2>/dev/null)
+        fi
+        read -r -a classes <<<"$classes"
+        total=${vezes_de[$antes:$nome]:-0}
+        if [ "${#classes[@]}" -ne "$total" ]; then
+            verifica "$antes, $nome: a tabela diz ${#classes[@]} chamadas" \
+                reprova "a execução faz $total chamadas a $nome, e a tabela diz ${#classes[@]}: a camada mudou"
+            continue
+        fi
+        for ((vez = 1; vez <= total; vez++)); do
+            verifica "$antes, $nome com $erro, na vez $vez de $total: ${classes[vez - 1]}" \
+                falha_a_chamada "$antes" "$nome" "$erro" "$vez" "${classes[vez - 1]}"
+        done
+    done
+}
