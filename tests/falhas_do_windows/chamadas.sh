@@ -6,7 +6,7 @@
 # diz, para cada vez, qual. As travas (LockFileEx) ficam em falha.sem_travas,
 # e levar ao disco (_commit), em falha.sincronizacao. GetConsoleMode fica de
 # fora: a falha dela quer dizer "não é um console", e o texto vai como a um
-# arquivo.
+# arquivo. Num console, o que chega a WriteConsoleW é o texto com CR LF.
 #
 # Uso: chamadas.sh PROVADO EMULADOR LANCADOR DIRETORIO_ESPERADO
 set -u
@@ -54,4 +54,7 @@ confere_a_tabela \
     "antigo CloseHandle ERROR_GEN_FAILURE: exata exata" \
     "antigo _fdopen ERROR_GEN_FAILURE: abrir" \
     "antigo _chsize_s ERROR_GEN_FAILURE: abrir"
+# Num console, uma escrita que falha não para a execução: o arquivo vai até
+# o fim, e a falha é dita no fim, como a de uma saída padrão cheia.
+confere_as_escritas_no_console
 fim_do_caso

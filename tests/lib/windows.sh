@@ -164,3 +164,52 @@ confere_a_tabela() {
         done
     done
 }
+
+# Uma execução num console: o que chegou a WriteConsoleW (em $trabalho/no_console,
+# UTF-16LE) é o texto inteiro, cada quebra de linha como CR LF; e quantas
+# vezes cada chamada foi feita, em $chamadas.
+confere_o_console() {
+    limpa
+    rm -f "$trabalho/no_console" "$chamadas"
+    roda_no_console env NO_CONSOLE="$trabalho/no_console" CHAMADAS="$chamadas"
+    confere_tela
+    [ "$status" -eq 0 ] || reprova "código $status"
+    local recebido esperado
+    recebido=$(iconv -f UTF-16LE -t UTF-8 "$trabalho/no_console" | od -A n -t x1 -v)
+    esperado=$(printf '%s' "${texto_completo//$'\n'/$'\r\n'}" | od -A n -t x1 -v)
+    [ "$recebido" = "$esperado" ] ||
+        reprova "WriteConsoleW não recebeu o texto com CR LF:"$'\n'"$(diff <(tr -s ' ' '\n' <<<"$esperado") \
+            <(tr -s ' ' '\n' <<<"$recebido") | head -n 10)"
+}
+
+# A vez $2 da chamada $1, num console, falha: o resto vai, e no fim o erro
+# padrão (o console) diz uma vez "Erro ao escrever na saída padrão", com o
+# arquivo inteiro. A mensagem começa numa linha própria do erro padrão, que
+# no console segue a última linha da saída, sem quebra de linha no fim.
+falha_no_console() {
+    limpa
+    roda_no_console env FALHA_CHAMADA="$1" FALHA_NA="$2"
+    confere_status 1
+    local tela mensagem="Erro ao escrever na saída padrão"
+    le_texto tela "$saida"
+    [[ $tela == *"$mensagem"$'\n' && ${tela%"$mensagem"$'\n'} != *"$mensagem"* ]] ||
+        reprova "a tela não termina com \"$mensagem\", uma vez: ${tela: -80}"
+    confere_dados_completos
+}
+
+# Cada vez de cada chamada da escrita no console falhando, pelas vezes de
+# uma execução num console.
+confere_as_escritas_no_console() {
+    verifica "num console, WriteConsoleW recebe o texto inteiro, com CR LF" confere_o_console
+    local nome vez total
+    for nome in MultiByteToWideChar WriteConsoleW; do
+        total=$(awk -v nome="$nome" '$1 == nome { print $2 }' "$chamadas" 2>/dev/null)
+        [ "${total:-0}" -gt 0 ] || {
+            verifica "num console, $nome" reprova "a execução num console não chamou $nome"
+            continue
+        }
+        for ((vez = 1; vez <= total; vez++)); do
+            verifica "num console, $nome falha na vez $vez de $total" falha_no_console "$nome" "$vez"
+        done
+    done
+}
