@@ -55,10 +55,14 @@ comeca_esperando() {
     # Sem o aviso da execução anterior, que espera_texto acharia cedo demais.
     rm -f "$saida" "$erros"
     (
-        cd "$execucao" && exec timeout --foreground 60 "${antes_do_programa[@]}" "$programa" >"$saida" 2>"$erros"
+        cd "$execucao" &&
+            exec timeout --foreground 60 "${antes_do_programa[@]}" "${emulador[@]}" "$programa" >"$saida" 2>"$erros"
     ) 11>&- 12>&- &
     programa_pid=$!
-    espera_texto "$erros" "$esperando" || reprova "não disse que espera: $(cat "$erros")"
+    # Do Windows, com CR LF.
+    local aviso=$esperando
+    [ -z "$quebras_crlf" ] || aviso=${esperando//$'\n'/$'\r\n'}
+    espera_texto "$erros" "$aviso" || reprova "não disse que espera: $(cat "$erros")"
     sleep 0.2
     confere_parada
 }
@@ -70,6 +74,7 @@ confere_parada() {
 termina_a_espera() {
     wait "$programa_pid"
     status=$?
+    sem_cr
     confere_completa_depois_de_esperar
 }
 

@@ -10,9 +10,17 @@
 #                                  tmux); $status e, em $saida, a tela
 #   confere_tela                   o que uma execução com falha pode deixar
 #                                  num console (como confere_desfecho)
+#   toma_no_windows MODO           outro programa do Windows tem o arquivo
+#                                  (ajudantes/outro_do_windows.cpp, em
+#                                  OUTRO_DO_WINDOWS); solta (outros_programas.sh)
+#                                  o solta
+#   agita_no_windows MODO          o mesmo, tomando e soltando sem parar;
+#                                  $agitado_pid é ele
 
 # shellcheck source=casos.sh
 source "${BASH_SOURCE[0]%/*}/casos.sh"
+# shellcheck source=outros_programas.sh
+source "${BASH_SOURCE[0]%/*}/outros_programas.sh"
 
 caso_do_windows() {
     na_acao_padrao "$@"
@@ -212,4 +220,29 @@ confere_as_escritas_no_console() {
             verifica "num console, $nome falha na vez $vez de $total" falha_no_console "$nome" "$vez"
         done
     done
+}
+
+# Outro programa do Windows, sob o mesmo Wine, tem funcionario.dat do jeito
+# $1 (trava ou aberto) e diz que está pronto; solta o solta, pelo fim da
+# entrada dele, como os donos de toma.
+toma_no_windows() {
+    [ -n "${OUTRO_DO_WINDOWS:-}" ] || pula "sem o ajudante outro_do_windows.exe: OUTRO_DO_WINDOWS no ambiente (o ctest o dá)"
+    rm -f "$trabalho/pronto.1" "$trabalho/solta.1"
+    mkfifo "$trabalho/solta.1"
+    (cd "$execucao" && exec "${emulador[@]}" "$OUTRO_DO_WINDOWS" "$1" funcionario.dat "$trabalho/pronto.1") \
+        <"$trabalho/solta.1" 11>&- 12>&- &
+    dono_pid[1]=$!
+    exec 11>"$trabalho/solta.1"
+    espera_texto "$trabalho/pronto.1" "" || reprova "o outro programa do Windows não tomou o arquivo"
+}
+
+# Outro programa do Windows toma e solta funcionario.dat sem parar, do jeito
+# $1 (agita_trava ou agita_aberto), já em curso quando volta.
+agita_no_windows() {
+    [ -n "${OUTRO_DO_WINDOWS:-}" ] || pula "sem o ajudante outro_do_windows.exe: OUTRO_DO_WINDOWS no ambiente (o ctest o dá)"
+    rm -f "$trabalho/agitado_pronto"
+    (cd "$execucao" && exec "${emulador[@]}" "$OUTRO_DO_WINDOWS" "$1" funcionario.dat 120 "$trabalho/agitado_pronto") &
+    # shellcheck disable=SC2034 # para os casos
+    agitado_pid=$!
+    espera_texto "$trabalho/agitado_pronto" "" || reprova "o outro programa do Windows não começou"
 }
