@@ -21,6 +21,10 @@
 //   lancador cano_fechado PROGRAMA  a saída padrão do programa é um cano do
 //                             Windows (CreatePipe) cuja leitura o lançador
 //                             já fechou
+//   lancador sem_entrada|sem_saida|sem_erro|sem_os_tres PROGRAMA  o programa
+//                             começa sem esse fluxo padrão (um manipulador
+//                             nulo), como um serviço ou um programa sem
+//                             console o começa
 //
 // Sai com o código do programa, ou com 2 se algo do próprio lançador falhou,
 // dizendo o quê no erro padrão.
@@ -70,13 +74,7 @@ void cano(HANDLE& leitura, HANDLE& escrita) {
     SetHandleInformation(leitura, HANDLE_FLAG_INHERIT, 0);
 }
 
-PROCESS_INFORMATION inicia(const char* programa, HANDLE saida, HANDLE erro) {
-    STARTUPINFOA inicio{};
-    inicio.cb = sizeof inicio;
-    inicio.dwFlags = STARTF_USESTDHANDLES;
-    inicio.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    inicio.hStdOutput = saida;
-    inicio.hStdError = erro;
+PROCESS_INFORMATION inicia(const char* programa, STARTUPINFOA& inicio) {
     // Sob o Wine, com outros processos começando ao mesmo tempo,
     // CreateProcess às vezes falha com ERROR_INTERNAL_ERROR: de novo, um
     // pouco depois, algumas vezes.
@@ -94,6 +92,16 @@ PROCESS_INFORMATION inicia(const char* programa, HANDLE saida, HANDLE erro) {
         }
         Sleep(100 * static_cast<DWORD>(tentativa));
     }
+}
+
+PROCESS_INFORMATION inicia(const char* programa, HANDLE saida, HANDLE erro) {
+    STARTUPINFOA inicio{};
+    inicio.cb = sizeof inicio;
+    inicio.dwFlags = STARTF_USESTDHANDLES;
+    inicio.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    inicio.hStdOutput = saida;
+    inicio.hStdError = erro;
+    return inicia(programa, inicio);
 }
 
 int espera(const PROCESS_INFORMATION& processo, DWORD milissegundos = INFINITE) {
@@ -170,14 +178,25 @@ int com_o_arquivo_tomado(const char* programa, bool travado) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(
-            stderr,
-            "uso: lancador saida|erro|outro|trava|aberto|erro_aberto|cano_fechado PROGRAMA\n");
+        std::fprintf(stderr,
+                     "uso: lancador saida|erro|outro|trava|aberto|erro_aberto|cano_fechado|"
+                     "sem_entrada|sem_saida|sem_erro|sem_os_tres PROGRAMA\n");
         return 2;
     }
     const std::string modo = argv[1];
     if (modo == "trava" || modo == "aberto") {
         return com_o_arquivo_tomado(argv[2], modo == "trava");
+    }
+    if (modo == "sem_entrada" || modo == "sem_saida" || modo == "sem_erro" ||
+        modo == "sem_os_tres") {
+        const bool tres = modo == "sem_os_tres";
+        STARTUPINFOA inicio{};
+        inicio.cb = sizeof inicio;
+        inicio.dwFlags = STARTF_USESTDHANDLES;
+        inicio.hStdInput = tres || modo == "sem_entrada" ? nullptr : GetStdHandle(STD_INPUT_HANDLE);
+        inicio.hStdOutput = tres || modo == "sem_saida" ? nullptr : GetStdHandle(STD_OUTPUT_HANDLE);
+        inicio.hStdError = tres || modo == "sem_erro" ? nullptr : GetStdHandle(STD_ERROR_HANDLE);
+        return espera(inicia(argv[2], inicio));
     }
     if (modo == "cano_fechado") {
         HANDLE leitura = nullptr;

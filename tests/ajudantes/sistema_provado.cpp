@@ -17,6 +17,10 @@
 //   CONTAGEM_DE_ALOCACOES=ARQUIVO  no fim, quantas alocações houve
 //   SEM_BUFFER=1             a saída padrão sem buffer: cada escrita vai na
 //                            hora, e falha na hora
+//   FECHADOS=NUMEROS         os descritores do runtime do C com esses
+//                            algarismos (0, 1, 2) fechados antes de tudo,
+//                            como um programa que os fechou: o próximo _open
+//                            reusaria o menor
 // Nada aqui aloca memória: as contagens e os registros vão por chamadas do
 // Windows e buffers fixos.
 #include <fcntl.h>
@@ -151,6 +155,11 @@ const Falha& a_falha() {
         // Antes de qualquer texto: a primeira chamada é a de console::prepara.
         if (numero("SEM_BUFFER", 0) != 0) {
             std::setvbuf(stdout, nullptr, _IONBF, 0);
+        }
+        if (ambiente("FECHADOS", nome)) {
+            for (const char* algarismo = nome; *algarismo != '\0'; ++algarismo) {
+                _close(*algarismo - '0');
+            }
         }
         // Só de uma execução que volta de main.
         if (ambiente("CHAMADAS", nome)) {

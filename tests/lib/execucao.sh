@@ -182,13 +182,15 @@ roda() {
 }
 
 # Um programa do Windows escreve num arquivo ou num cano cada quebra de
-# linha como CR LF: com quebras_crlf, a saída e o erro padrão voltam a LF,
+# linha como CR LF: com quebras_crlf, a saída e o erro padrão (ou os
+# arquivos dados) voltam a LF,
 # para as mesmas conferências, e uma quebra sem o CR, ou um CR sozinho,
 # reprova.
 sem_cr() {
     [ -n "$quebras_crlf" ] || return 0
     local arquivo texto
-    for arquivo in "$saida" "$erros"; do
+    [ $# -gt 0 ] || set -- "$saida" "$erros"
+    for arquivo in "$@"; do
         le_texto texto "$arquivo" || continue
         [[ ${texto//$'\r\n'/} != *[$'\r\n']* ]] ||
             reprova "$(basename "$arquivo"): uma quebra de linha que não é CR LF"

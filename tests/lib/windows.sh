@@ -17,9 +17,9 @@
 #   agita_no_windows MODO          o mesmo, tomando e soltando sem parar;
 #                                  $agitado_pid é ele
 
-# shellcheck source=casos.sh
+# shellcheck source=../lib/casos.sh
 source "${BASH_SOURCE[0]%/*}/casos.sh"
-# shellcheck source=outros_programas.sh
+# shellcheck source=../lib/outros_programas.sh
 source "${BASH_SOURCE[0]%/*}/outros_programas.sh"
 
 caso_do_windows() {

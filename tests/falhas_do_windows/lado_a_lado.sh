@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Execuções do Windows simultâneas no mesmo diretório, sob o mesmo Wine:
+# cada uma tem o arquivo só para si, e todas terminam como a execução normal
+# (a que esperou diz que esperou).
+#
+# Uso: lado_a_lado.sh PROVADO EMULADOR LANCADOR DIRETORIO_ESPERADO
+set -u
+# shellcheck source=../lib/windows.sh
+source "$(dirname "$0")/../lib/windows.sh"
+caso_do_windows "$@"
+
+execucoes=10
+rodada() {
+    local i
+    limpa
+    for ((i = 1; i <= execucoes; i++)); do
+        (cd "$execucao" && "${emulador[@]}" "$programa" >"$trabalho/saida.$i" 2>"$trabalho/erros.$i"
+            echo $? >"$trabalho/status.$i") &
+    done
+    wait
+    for ((i = 1; i <= execucoes; i++)); do
+        read -r status <"$trabalho/status.$i"
+        sem_cr "$trabalho/saida.$i" "$trabalho/erros.$i"
+        [ "$status" = 0 ] || reprova "execução $i: código de saída $status"
+        tem_texto "$trabalho/saida.$i" "$texto_completo" || reprova "execução $i: a saída difere da execução normal"
+        [ ! -s "$trabalho/erros.$i" ] || tem_texto "$trabalho/erros.$i" "$esperando" ||
+            reprova "execução $i: erro padrão: $(cat "$trabalho/erros.$i")"
+    done
+    confere_dados_completos
+}
+
+for r in 1 2 3 4 5; do
+    verifica "rodada $r: $execucoes execuções ao mesmo tempo" rodada
+done
+fim_do_caso
