@@ -25,6 +25,12 @@
 //                             começa sem esse fluxo padrão (um manipulador
 //                             nulo), como um serviço ou um programa sem
 //                             console o começa
+//   lancador fluxos SAIDA ERRO PROGRAMA  a saída e o erro padrão, cada um:
+//                             herda (o do lançador), nulo, dados (o
+//                             funcionario.dat, acrescentado, como >>), vazio
+//                             (o funcionario.dat esvaziado, como >), log (o
+//                             saida.log, acrescentado) ou, o erro, igual (o
+//                             mesmo manipulador da saída, como 2>&1)
 //
 // Sai com o código do programa, ou com 2 se algo do próprio lançador falhou,
 // dizendo o quê no erro padrão.
@@ -174,13 +180,53 @@ int com_o_arquivo_tomado(const char* programa, bool travado) {
     return codigo;
 }
 
+// Um fluxo padrão de "lancador fluxos": herdável, no fim do arquivo.
+HANDLE fluxo(const std::string& qual, DWORD padrao, HANDLE saida) {
+    if (qual == "herda") {
+        return GetStdHandle(padrao);
+    }
+    if (qual == "nulo") {
+        return nullptr;
+    }
+    if (qual == "igual") {
+        return saida;
+    }
+    if (qual != "dados" && qual != "vazio" && qual != "log") {
+        falha("fluxo desconhecido");
+    }
+    // Só para escrever, como o shell o abre: um arquivo que não se pode ler
+    // ainda é um fluxo.
+    SECURITY_ATTRIBUTES herda{sizeof herda, nullptr, TRUE};
+    const HANDLE arquivo = CreateFileA(qual == "log" ? "saida.log" : "funcionario.dat",
+                                       GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &herda,
+                                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (arquivo == INVALID_HANDLE_VALUE) {
+        falha("não abriu um arquivo");
+    }
+    if (qual == "vazio") {
+        SetEndOfFile(arquivo);
+    }
+    SetFilePointer(arquivo, 0, nullptr, FILE_END);
+    return arquivo;
+}
+
+int com_os_fluxos(const std::string& saida, const std::string& erro, const char* programa) {
+    const HANDLE para_a_saida = fluxo(saida, STD_OUTPUT_HANDLE, nullptr);
+    const HANDLE para_o_erro = fluxo(erro, STD_ERROR_HANDLE, para_a_saida);
+    return espera(inicia(programa, para_a_saida, para_o_erro));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "fluxos") {
+        return com_os_fluxos(argv[2], argv[3], argv[4]);
+    }
     if (argc != 3) {
         std::fprintf(stderr,
                      "uso: lancador saida|erro|outro|trava|aberto|erro_aberto|cano_fechado|"
-                     "sem_entrada|sem_saida|sem_erro|sem_os_tres PROGRAMA\n");
+                     "sem_entrada|sem_saida|sem_erro|sem_os_tres PROGRAMA\n"
+                     "     lancador fluxos SAIDA ERRO PROGRAMA\n");
         return 2;
     }
     const std::string modo = argv[1];
