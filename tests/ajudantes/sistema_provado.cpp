@@ -8,8 +8,9 @@
 //   FALHA_CHAMADA=NOME FALHA_NA=N FALHA_ERRO=E  a N-ésima chamada a NOME
 //       (contada de 1) falha com o erro E do Windows (SetLastError e
 //       _doserrno); FALHA_ERRO_SEGUINTE=E, a chamada seguinte a NOME também
-//   CHAMADAS=ARQUIVO         no fim de uma execução que volta de main, cada
-//                            nome e quantas vezes foi chamado, um por linha
+//   CHAMADAS=ARQUIVO         o nome de cada chamada, uma linha por vez, na
+//                            hora (também de uma execução que termina por
+//                            _Exit)
 //   NO_CONSOLE=ARQUIVO       o que chega a WriteConsoleW, em UTF-16LE
 //   FALHA_NA_ALOCACAO=N      da N-ésima alocação de main (malloc, calloc,
 //                            realloc e, por elas, operator new) em diante,
@@ -62,15 +63,6 @@ void acrescenta(const char* variavel, const void* bytes, DWORD tamanho) {
     DWORD escritos = 0;
     WriteFile(arquivo, bytes, tamanho, &escritos, nullptr);
     CloseHandle(arquivo);
-}
-
-// "nome contagem\n" no arquivo da variável.
-void registra(const char* variavel, const char* nome, unsigned long contagem) {
-    char linha[128];
-    const int bytes = std::snprintf(linha, sizeof linha, "%s %lu\n", nome, contagem);
-    if (bytes > 0 && static_cast<std::size_t>(bytes) < sizeof linha) {
-        acrescenta(variavel, linha, static_cast<DWORD>(bytes));
-    }
 }
 
 // As chamadas que se contam, na ordem em que aparecem na camada.
@@ -126,12 +118,6 @@ struct Falha {
 };
 Falha falha{};
 
-void registra_as_chamadas() {
-    for (int chamada = 0; chamada < chamadas; ++chamada) {
-        registra("CHAMADAS", nomes[chamada], contagens[chamada]);
-    }
-}
-
 // A primeira chamada contada é a primeira de main: as alocações de antes
 // são as da partida do runtime do C, que não confere nenhuma.
 bool em_main = false;
@@ -161,10 +147,6 @@ const Falha& a_falha() {
                 _close(*algarismo - '0');
             }
         }
-        // Só de uma execução que volta de main.
-        if (ambiente("CHAMADAS", nome)) {
-            std::atexit(registra_as_chamadas);
-        }
     }
     return falha;
 }
@@ -173,6 +155,9 @@ const Falha& a_falha() {
 unsigned long falha_agora(Chamada chamada) {
     const Falha& pedida = a_falha();
     const unsigned long vez = ++contagens[chamada];
+    char linha[64];
+    const int bytes = std::snprintf(linha, sizeof linha, "%s\n", nomes[chamada]);
+    acrescenta("CHAMADAS", linha, static_cast<DWORD>(bytes));
     if (pedida.chamada != chamada) {
         return 0;
     }

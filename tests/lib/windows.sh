@@ -103,7 +103,7 @@ declare -A erro_do_windows=([ERROR_INVALID_FUNCTION]=1 [ERROR_FILE_NOT_FOUND]=2 
 
 # Uma execução com a saída e o erro padrão em arquivos, antes ("novo": sem
 # funcionario.dat; "antigo": com um antigo), com o programa de teste
-# contando as chamadas, cada uma e quantas vezes, em $chamadas.
+# contando as chamadas: o nome de cada uma, uma linha por vez, em $chamadas.
 conta_chamadas() {
     limpa
     [ "$1" = novo ] || poe_antigo
@@ -142,6 +142,11 @@ falha_a_chamada() {
     esac
 }
 
+# Cada chamada de $chamadas e quantas vezes foi feita.
+vezes_de_cada_chamada() {
+    awk '{ vezes[$1]++ } END { for (nome in vezes) print nome, vezes[nome] }' "$chamadas" 2>/dev/null
+}
+
 # Cada linha da tabela, "ANTES NOME ERRO: CLASSE..." (uma classe para cada
 # vez que a execução faz a chamada), vira uma conferência para cada vez; uma
 # tabela que não diz tantas classes quantas chamadas a execução faz
@@ -157,7 +162,7 @@ confere_a_tabela() {
             vezes_de[$antes]=1
             while read -r chamada vezes; do
                 vezes_de[$antes:$chamada]=$vezes
-            done < <(cat "$chamadas" 2>/dev/null)
+            done < <(vezes_de_cada_chamada)
         fi
         read -r -a classes <<<"$classes"
         total=${vezes_de[$antes:$nome]:-0}
@@ -174,8 +179,8 @@ confere_a_tabela() {
 }
 
 # Uma execução num console: o que chegou a WriteConsoleW (em $trabalho/no_console,
-# UTF-16LE) é o texto inteiro, cada quebra de linha como CR LF; e quantas
-# vezes cada chamada foi feita, em $chamadas.
+# UTF-16LE) é o texto inteiro, cada quebra de linha como CR LF; e as
+# chamadas que ela fez, em $chamadas.
 confere_o_console() {
     limpa
     rm -f "$trabalho/no_console" "$chamadas"
@@ -211,7 +216,7 @@ confere_as_escritas_no_console() {
     verifica "num console, WriteConsoleW recebe o texto inteiro, com CR LF" confere_o_console
     local nome vez total
     for nome in MultiByteToWideChar WriteConsoleW; do
-        total=$(awk -v nome="$nome" '$1 == nome { print $2 }' "$chamadas" 2>/dev/null)
+        total=$(grep -c -x -F "$nome" "$chamadas" 2>/dev/null)
         [ "${total:-0}" -gt 0 ] || {
             verifica "num console, $nome" reprova "a execução num console não chamou $nome"
             continue
