@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Um sistema de arquivos cheio de verdade para a execução do Windows: um
+# tmpfs pequeno, montado num espaço de montagens só deste caso e enchido
+# antes da execução. Quem cria e esvazia o arquivo é o servidor do Wine:
+# o caso sobe o seu, num prefixo do Wine só dele (o registro copiado e o
+# drive_c do prefixo comum), que vê a mesma montagem que a execução.
+#
+# Uso: disco_cheio.sh PROVADO EMULADOR LANCADOR DIRETORIO_ESPERADO
+set -u
+# shellcheck source=../lib/windows.sh
+source "$(dirname "$0")/../lib/windows.sh"
+num_espaco_de_montagens "$0" "$@"
+caso_do_windows "$@"
+
+# O prefixo deste caso, ao lado do comum (o WINEPREFIX dado, ou o do
+# emulador): um servidor novo, que termina com o caso.
+comum=${WINEPREFIX:-$(cd "$(dirname "$2")/.." && pwd)/build/wine}
+[ -d "$comum/drive_c" ] && [ -f "$comum/system.reg" ] || pula "sem o prefixo do Wine em $comum"
+export WINEPREFIX=$trabalho/wine
+mkdir "$WINEPREFIX"
+cp -a "$comum"/*.reg "$comum/dosdevices" "$WINEPREFIX/"
+ln -s "$comum/drive_c" "$WINEPREFIX/drive_c"
+trap '{ kill $(jobs -p) || true; } 2>/dev/null; wineserver -k 2>/dev/null; rm -rf "$trabalho"' EXIT
+
+monta() {
+    limpa
+    mount -t tmpfs -o "$1" tmpfs "$execucao" 2>/dev/null || pula "não se pode montar um tmpfs aqui"
+    # Uma linha que falha sai antes de desmonta: a pasta de trabalho só se
+    # apaga desmontada.
+    trap '{ kill $(jobs -p) || true; } 2>/dev/null; umount "$execucao" 2>/dev/null' EXIT
+}
+enche_espaco() { cat /dev/zero >"$execucao/enche" 2>/dev/null; }
+enche_inodes() {
+    local i
+    for ((i = 0; i < 64; i++)); do : 2>/dev/null >"$execucao/vazio.$i" || break; done
+}
+desmonta() { umount "$execucao"; }
+
+# A gravação dos registros falha, e o arquivo fica sem nenhum; sem a saída
+# padrão (pelo lançador), a mensagem vai para o erro padrão. Sob o Wine,
+# esvaziar o arquivo novo (_chsize_s) num disco cheio já falha (o Wine
+# escreve um byte para isso), e a execução para antes, na abertura.
+sem_espaco() {
+    local mensagens_do_disco=$'Erro ao gravar arquivo\nErro ao abrir arquivo\n'
+    monta size=4k
+    enche_espaco
+    roda
+    confere_status 1
+    confere_desfecho
+    [[ $mensagens_do_disco == *"$mensagem"$'\n'* ]] || reprova "mensagem \"$mensagem\""
+    [ ! -s "$execucao/funcionario.dat" ] || reprova "há dados num disco sem espaço"
+    rm -f "$execucao/funcionario.dat"
+    cp "$lancador" "$trabalho/lancador.exe"
+    (cd "$execucao" && "${emulador[@]}" "$trabalho/lancador.exe" sem_saida "$programa" >"$saida" 2>"$erros")
+    status=$?
+    sem_cr
+    confere_status 1
+    local erro_padrao
+    le_texto erro_padrao "$erros"
+    [[ -n $erro_padrao && $mensagens_do_disco == *"$erro_padrao"* ]] ||
+        reprova "erro padrão (sem a saída): $erro_padrao"
+    desmonta
+}
+
+# O espaço dos dados antigos, liberado ao esvaziar, recebe os registros, e a
+# execução vai até o fim.
+com_dados_antigos() {
+    monta size=8k
+    poe_antigo
+    head -c 4096 /dev/zero >>"$execucao/funcionario.dat"
+    cp "$execucao/funcionario.dat" "$trabalho/antigo"
+    enche_espaco
+    roda
+    confere_completa
+    desmonta
+}
+
+# O arquivo não pode ser criado.
+sem_inodes() {
+    monta size=64k,nr_inodes=4
+    enche_inodes
+    roda
+    confere_falha "Erro ao abrir arquivo"
+    [ ! -e "$execucao/funcionario.dat" ] || reprova "funcionario.dat foi criado"
+    desmonta
+}
+
+verifica "disco sem espaço, com a saída e sem ela" sem_espaco
+verifica "disco cheio, com o espaço de dados antigos" com_dados_antigos
+verifica "disco sem inodes" sem_inodes
+fim_do_caso
