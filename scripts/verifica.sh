@@ -60,9 +60,19 @@ etapa() { printf '\n===== %s\n' "$*"; }
 arvore() { git status --porcelain --ignored | grep -v '^!! build/$' | sort || true; }
 arvore_antes=$(arvore)
 rascunho=$(mktemp -d)
-trap 'rm -rf "$rascunho"' EXIT
 resumo=()
 detalhe=
+# O resumo sai no fim, também quando uma parte falha e o script para nela:
+# com a parte que falhou, depois das que passaram.
+parte_atual=
+termina() {
+    local codigo=$?
+    [ -z "$parte_atual" ] || resumo+=("$parte_atual: FALHOU em $((SECONDS - inicio)) s (código $codigo)")
+    etapa "resumo"
+    printf '%s\n' "${resumo[@]}"
+    rm -rf "$rascunho"
+}
+trap termina EXIT
 
 # Quantos testes uma compilação rodou, e os que ficaram pulados, com o motivo
 # que cada um deu; dos casos de falha que rodaram, as linhas puladas. Do
@@ -307,6 +317,7 @@ mudancas() {
 for parte in "${partes[@]}"; do
     etapa "$parte"
     inicio=$SECONDS
+    parte_atual=$parte
     case $parte in
     testes | gcc | clang | posix-generico | x86-32 | s390x | windows-32 | windows-64 | sanitizadores)
         [ -n "${npm_config_offline+x}" ] || [ "${npm_tentado:-}" ] || { npm_tentado=1; npm_uma_vez; }
@@ -328,7 +339,5 @@ for parte in "${partes[@]}"; do
     esac
     resumo+=("$parte: ok em $((SECONDS - inicio)) s${detalhe:+; $detalhe}")
     detalhe=
+    parte_atual=
 done
-
-etapa "resumo"
-printf '%s\n' "${resumo[@]}"
