@@ -16,6 +16,11 @@ diretorio_so_de_leitura() {
         mkdir "$trabalho/casa"
         chown 65534:65534 "$trabalho/casa"
         prefixo=(env HOME="$trabalho/casa" WINEPREFIX="$trabalho/casa/wine")
+        # O emulador numa pasta que o usuário alcança, qualquer que seja a
+        # do clone.
+        cp "${emulador[0]}" "$trabalho/wine.sh"
+        chmod 755 "$trabalho/wine.sh"
+        emulador=("$trabalho/wine.sh")
     fi
     limpa
     chmod 555 "$execucao"
