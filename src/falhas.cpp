@@ -7,7 +7,7 @@
 
 void prepara_as_falhas() {
     std::set_new_handler([] { termina(memoria_insuficiente); });
-    sistema::ignora_sinais_de_escrita();
+    sistema::bloqueia_sinais_de_escrita_e_de_lease();
 }
 
 void termina(const Falha& falha) {

@@ -38,7 +38,8 @@ constexpr const char* esperando_o_arquivo = "Esperando outro programa liberar o 
 // Antes de tudo, depois de console::prepara: a memória que falta termina
 // com memoria_insuficiente (nada no caminho de uma mensagem pede memória,
 // nem num console do Windows, e a falta não pode voltar a ele), e uma
-// escrita que falha volta como erro, não como um sinal que mata o processo.
+// escrita que falha (ou um lease herdado que outro quer) não mata o
+// processo com um sinal.
 void prepara_as_falhas();
 
 // Escreve a mensagem uma vez, no seu fluxo ou, se a saída padrão não a

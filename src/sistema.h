@@ -66,10 +66,16 @@ struct Descritor {
     bool sumiu;    // a abertura não achou o nome (ou uma pasta dele) que olha achou
 };
 
-// Faz as escritas que falham, no arquivo ou no console, voltarem como erro,
-// não como um sinal que mata o processo (um cano sem leitor, o limite de
-// tamanho de arquivo).
-void ignora_sinais_de_escrita();
+// Faz as escritas que falham, no arquivo ou no console, voltarem como erro
+// (EPIPE, EFBIG), não como um sinal que mata o processo (um cano sem
+// leitor, o limite de tamanho de arquivo); e o aviso de que outro programa
+// quer o arquivo, que o núcleo manda ao dono de um lease (SIGIO, ou o sinal
+// de F_SETSIG: um de usuário ou de tempo real), não mata a execução que
+// recebeu o lease de quem lhe deu lugar (exec), e que o solta fechando a
+// cópia herdada. Bloqueados numa chamada só, no começo, e nunca
+// desbloqueados: um sinal que fica pendente acaba com o processo; todo outro
+// sinal (SIGINT, SIGTERM, SIGHUP) faz o que sempre fez.
+void bloqueia_sinais_de_escrita_e_de_lease();
 
 // Olha o que o nome leva (seguindo links), sem abri-lo para ler ou gravar:
 // olhar um FIFO ou um dispositivo não mexe nele nem em quem o espera. No

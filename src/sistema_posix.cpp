@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -18,7 +19,6 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <csignal>
 #include <cstring>
 #include <ctime>
 
@@ -207,9 +207,20 @@ bool escreve_no_console(Fluxo /*fluxo*/, const char* /*texto*/, std::size_t /*by
     return false;
 }
 
-void ignora_sinais_de_escrita() {
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
+void bloqueia_sinais_de_escrita_e_de_lease() {
+    sigset_t sinais;
+    sigemptyset(&sinais);
+    for (const int sinal : {SIGPIPE, SIGXFSZ, SIGIO, SIGUSR1, SIGUSR2}) {
+        sigaddset(&sinais, sinal);
+    }
+#ifdef SIGRTMIN
+    // Os de tempo real que a biblioteca do C deixa ao programa (no Linux, de
+    // 34 em diante: 32 e 33 são dela, e ela não os deixa bloquear).
+    for (int sinal = SIGRTMIN; sinal <= SIGRTMAX; ++sinal) {
+        sigaddset(&sinais, sinal);
+    }
+#endif
+    sigprocmask(SIG_BLOCK, &sinais, nullptr);
 }
 
 // No Linux, O_PATH abre o nome sem ler nem gravar: um FIFO, um dispositivo

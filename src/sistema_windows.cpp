@@ -132,8 +132,9 @@ bool escreve_no_console(Fluxo fluxo, const char* texto, std::size_t bytes) {
     return true;
 }
 
-void ignora_sinais_de_escrita() {
-    // No Windows uma escrita que falha sempre volta como erro.
+void bloqueia_sinais_de_escrita_e_de_lease() {
+    // No Windows uma escrita que falha sempre volta como erro, e não há
+    // leases.
 }
 
 // Sem alça: no Windows o nome só leva a arquivos e diretórios (um cano tem

@@ -2,6 +2,7 @@
 """Quem chama a execução com o arquivo travado, nos testes de falha.
 
 Uso: chamador.py FORMA ARQUIVO PRONTO SAIDA N COMANDO...
+     chamador.py lease_no_exec SINAL COMANDO...
 
 Abre ARQUIVO, trava-o do jeito FORMA e começa, todas de uma vez, N
 execuções de COMANDO no diretório do arquivo, cada uma herdando o descritor
@@ -24,6 +25,12 @@ no meio teria uma cópia do descritor, e a trava com ela).
                execução comece de fato (ela espera uma linha na entrada, que só
                vem depois): o lease fica só na cópia herdada. Onde não há
                leases, escreve em PRONTO "sem lease: " e o erro
+
+Com lease_no_exec, abre funcionario.dat do diretório atual, toma um lease de
+leitura, com o aviso do núcleo no sinal SINAL (F_SETSIG; SIGIO, o padrão,
+sem ele) na ação padrão, e dá lugar (exec) a COMANDO, que herda o
+descritor: o dono do lease passa a ser a execução. Onde não há leases, diz
+"sem lease: " e o erro no erro padrão e sai com 77.
 """
 import ctypes
 import fcntl
@@ -103,7 +110,27 @@ def lease(nome, pronto, saida, comando):
     escreve_status(saida, 1, espera(execucao))
 
 
+def lease_no_exec(nome_do_sinal, comando):
+    descritor = os.open("funcionario.dat", os.O_RDONLY)
+    os.set_inheritable(descritor, True)
+    # SIGIO, SIGUSR1, SIGRTMIN+1.
+    base, _, mais = nome_do_sinal.partition("+")
+    sinal = getattr(signal, base) + int(mais or 0)
+    if sinal != signal.SIGIO:
+        fcntl.fcntl(descritor, fcntl.F_SETSIG, sinal)
+    try:
+        fcntl.fcntl(descritor, fcntl.F_SETLEASE, fcntl.F_RDLCK)
+    except OSError as erro:
+        print(f"sem lease: {erro}", file=sys.stderr)
+        sys.exit(77)
+    signal.signal(sinal, signal.SIG_DFL)
+    signal.pthread_sigmask(signal.SIG_SETMASK, [])
+    os.execvp(comando[0], comando)
+
+
 def main():
+    if sys.argv[1] == "lease_no_exec":
+        lease_no_exec(sys.argv[2], sys.argv[3:])
     forma, nome, pronto, saida, n = sys.argv[1:6]
     comando = sys.argv[6:]
     if forma == "morto":

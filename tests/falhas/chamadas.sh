@@ -146,7 +146,8 @@ for buffer in com sem; do
     caso="rastro da execução normal, $buffer buffer"
     confere_completa
     # O rastro, lido no próprio shell: com o nome de cada chamada, a
-    # primeira do próprio programa (ignorar SIGPIPE), o descritor do arquivo
+    # primeira do próprio programa (bloquear SIGPIPE e os outros sinais da
+    # escrita e do lease), o descritor do arquivo
     # de dados, aberto para ler e gravar, e a linha em que ele é esvaziado,
     # o fim da abertura.
     mapfile -t rastro <"$trabalho/rastro"
@@ -156,7 +157,7 @@ for buffer in com sem; do
         linha=${rastro[i]}
         [[ $linha =~ ^([a-z_0-9]+)\( ]] || { chamadas_do_rastro+=(""); continue; }
         chamadas_do_rastro+=("${BASH_REMATCH[1]}")
-        [ -n "$inicio" ] || [[ $linha != 'rt_sigaction(SIGPIPE, {sa_handler=SIG_IGN'* ]] || inicio=$((i + 1))
+        [ -n "$inicio" ] || [[ $linha != 'rt_sigprocmask(SIG_BLOCK, ['*PIPE*XFSZ*IO* ]] || inicio=$((i + 1))
         if [ -z "$dados" ] && [[ $linha =~ ^openat\(.*O_RDWR.*\ =\ ([0-9]+)$ ]]; then
             dados=${BASH_REMATCH[1]}
         fi

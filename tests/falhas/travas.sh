@@ -181,6 +181,20 @@ sob_quem_chamou() {
     done
 }
 
+# Quem toma um lease de leitura e dá lugar à execução (exec,
+# ajudantes/chamador.py lease_no_exec): o dono do lease passa a ser ela, e a
+# sua própria abertura o quebra. O aviso do núcleo, no sinal $1 na ação
+# padrão, não a mata: ela fecha a cópia herdada, que leva o lease, e vai até
+# o fim sem esperar.
+lease_de_quem_deu_lugar() {
+    precisa python3
+    limpa
+    poe_antigo
+    roda python3 "$ajudantes/chamador.py" lease_no_exec "$1"
+    [ "$status" -ne 77 ] || ! grep -q '^sem lease' "$erros" || pula "$(cat "$erros")"
+    confere_completa
+}
+
 # Outro programa cria funcionario.dat entre o olhar ao nome e a criação
 # exclusiva (ajudantes/outro_cria.cpp): a execução olha de novo, abre o
 # arquivo do outro e vai até o fim, sem esperar.
@@ -226,6 +240,9 @@ verifica "três execuções sob a trava de quem chamou e a soltou" sob_quem_cham
 verifica "sob o lockf de quem chamou" fora_do_posix_generico "$travas_do_linux" sob_quem_chamou lockf 1
 verifica "sob flock funcionario.dat, com flock(1) morto" sob_quem_chamou morto 1
 verifica "sob o lease de quem chamou e fechou o seu descritor" sob_quem_chamou lease 1
+for sinal in SIGIO SIGUSR1 SIGRTMIN+1; do
+    verifica "sob o lease de quem deu lugar à execução, com o aviso em $sinal" lease_de_quem_deu_lugar "$sinal"
+done
 # O aviso sai uma vez só.
 verifica "o nome trocado três vezes por arquivos travados" \
     fora_do_posix_generico "$travas_do_linux" dono_que_solta_sozinho trocas

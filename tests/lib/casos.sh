@@ -79,7 +79,7 @@ fim_do_caso() {
 
 # Começa um caso de falha: só no Linux, com os sinais que uma escrita pode
 # provocar (SIGPIPE, SIGXFSZ) na ação padrão, seja qual for a de quem roda os
-# testes: o programa não depende de quem o roda para ignorá-los. O caso roda
+# testes: o programa não depende de quem o roda para não morrer deles. O caso roda
 # de novo assim, uma vez, e cada execução dele herda a ação padrão, sem um
 # env a mais em cada uma.
 caso_de_falha() {
