@@ -15,6 +15,10 @@ caso_do_windows "$@"
 # O prefixo deste caso, ao lado do comum (o WINEPREFIX dado, ou o do
 # emulador): um servidor novo, que termina com o caso.
 comum=${WINEPREFIX:-$(cd "$(dirname "$2")/.." && pwd)/build/wine}
+# Numa compilação nova, o emulador cria o prefixo comum na primeira
+# execução, que pode ser esta.
+mkdir "$trabalho/primeira"
+(cd "$trabalho/primeira" && "${emulador[@]}" "$programa" >/dev/null 2>&1)
 [ -d "$comum/drive_c" ] && [ -f "$comum/system.reg" ] || pula "sem o prefixo do Wine em $comum"
 export WINEPREFIX=$trabalho/wine
 mkdir "$WINEPREFIX"

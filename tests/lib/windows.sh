@@ -227,14 +227,21 @@ confere_as_escritas_no_console() {
     done
 }
 
+# O ajudante, na pasta de trabalho: o Wine, no locale C dos casos, não abre
+# um programa cujo caminho tem acentos ("Área de Trabalho").
+outro_do_windows() {
+    [ -n "${OUTRO_DO_WINDOWS:-}" ] || pula "sem o ajudante outro_do_windows.exe: OUTRO_DO_WINDOWS no ambiente (o ctest o dá)"
+    cp "$OUTRO_DO_WINDOWS" "$trabalho/outro_do_windows.exe"
+}
+
 # Outro programa do Windows, sob o mesmo Wine, tem funcionario.dat do jeito
 # $1 (trava ou aberto) e diz que está pronto; solta o solta, pelo fim da
 # entrada dele, como os donos de toma.
 toma_no_windows() {
-    [ -n "${OUTRO_DO_WINDOWS:-}" ] || pula "sem o ajudante outro_do_windows.exe: OUTRO_DO_WINDOWS no ambiente (o ctest o dá)"
     rm -f "$trabalho/pronto.1" "$trabalho/solta.1"
     mkfifo "$trabalho/solta.1"
-    (cd "$execucao" && exec "${emulador[@]}" "$OUTRO_DO_WINDOWS" "$1" funcionario.dat "$trabalho/pronto.1") \
+    outro_do_windows
+    (cd "$execucao" && exec "${emulador[@]}" "$trabalho/outro_do_windows.exe" "$1" funcionario.dat "$trabalho/pronto.1") \
         <"$trabalho/solta.1" 11>&- 12>&- &
     dono_pid[1]=$!
     exec 11>"$trabalho/solta.1"
@@ -244,9 +251,10 @@ toma_no_windows() {
 # Outro programa do Windows toma e solta funcionario.dat sem parar, do jeito
 # $1 (agita_trava ou agita_aberto), já em curso quando volta.
 agita_no_windows() {
-    [ -n "${OUTRO_DO_WINDOWS:-}" ] || pula "sem o ajudante outro_do_windows.exe: OUTRO_DO_WINDOWS no ambiente (o ctest o dá)"
     rm -f "$trabalho/agitado_pronto"
-    (cd "$execucao" && exec "${emulador[@]}" "$OUTRO_DO_WINDOWS" "$1" funcionario.dat 120 "$trabalho/agitado_pronto") &
+    outro_do_windows
+    (cd "$execucao" && exec "${emulador[@]}" "$trabalho/outro_do_windows.exe" "$1" funcionario.dat 120 \
+        "$trabalho/agitado_pronto") &
     # shellcheck disable=SC2034 # para os casos
     agitado_pid=$!
     espera_texto "$trabalho/agitado_pronto" "" || reprova "o outro programa do Windows não começou"
