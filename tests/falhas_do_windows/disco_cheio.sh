@@ -16,10 +16,15 @@ caso_do_windows "$@"
 # emulador): um servidor novo, que termina com o caso.
 comum=${WINEPREFIX:-$(cd "$(dirname "$2")/.." && pwd)/build/wine}
 # Numa compilação nova, o emulador cria o prefixo comum na primeira
-# execução, que pode ser esta.
+# execução, que pode ser esta, e o servidor dele grava o registro no disco
+# só depois de um tempo (até 30 s): espera-se por ele.
 mkdir "$trabalho/primeira"
 (cd "$trabalho/primeira" && "${emulador[@]}" "$programa" >/dev/null 2>&1)
-[ -d "$comum/drive_c" ] && [ -f "$comum/system.reg" ] || pula "sem o prefixo do Wine em $comum"
+for ((i = 0; i < 90; i++)); do
+    [ -f "$comum/system.reg" ] && [ -f "$comum/user.reg" ] && break
+    sleep 1
+done
+[ -d "$comum/drive_c" ] && [ -f "$comum/system.reg" ] || pula "sem o prefixo do Wine em $comum, com o registro, em 90 s"
 export WINEPREFIX=$trabalho/wine
 mkdir "$WINEPREFIX"
 cp -a "$comum"/*.reg "$comum/dosdevices" "$WINEPREFIX/"
