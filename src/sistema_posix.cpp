@@ -19,6 +19,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstring>
 #include <ctime>
 
@@ -367,9 +368,12 @@ bool fecha_copias_herdadas(const Identidade& arquivo) {
     struct rlimit limite {};
     const auto finito = [](rlim_t valor) { return valor == RLIM_INFINITY ? rlim_t{0} : valor; };
     const rlim_t teto = rlim_t{1} << 20;
-    const rlim_t ate = getrlimit(RLIMIT_NOFILE, &limite) == 0
-                           ? std::max({teto, finito(limite.rlim_cur), finito(limite.rlim_max)})
-                           : teto;
+    // Um descritor é um int: nenhum número além de INT_MAX chega a fcntl.
+    const rlim_t ate =
+        std::min(getrlimit(RLIMIT_NOFILE, &limite) == 0
+                     ? std::max({teto, finito(limite.rlim_cur), finito(limite.rlim_max)})
+                     : teto,
+                 rlim_t{INT_MAX} + 1);
     confere(STDIN_FILENO);
     for (rlim_t outro = STDERR_FILENO + 1; outro < ate; ++outro) {
         confere(static_cast<int>(outro));

@@ -73,19 +73,29 @@ sob_flock_de_quem_deu_lugar() {
 verifica "sob o flock do descritor 9, de quem deu lugar à execução" sob_flock_de_quem_deu_lugar
 # Quem chamou travou o descritor 5000 e baixou depois o limite de arquivos
 # abertos ($1: o flexível, ou os dois) para 1024: a execução olha cada número
-# até o maior que um processo pode ter, não só até o limite de agora.
+# até o maior que um processo pode ter, não só até o limite de agora. Com
+# $2, ela vê o limite rígido infinito, como no macOS
+# (ajudantes/limite_infinito.cpp): vai até o fim olhando até o teto de
+# sempre, não até um número infinito.
 acima_do_limite() {
     precisa flock
     (ulimit -S -n 8192) 2>/dev/null || pula "o limite de arquivos abertos não chega a 8192 aqui"
+    local preload=()
+    if [ -n "${2:-}" ]; then
+        [ -n "${BIBLIOTECA_LIMITE_INFINITO:-}" ] || pula "sem a biblioteca do limite infinito"
+        preload=(env LD_PRELOAD="$BIBLIOTECA_LIMITE_INFINITO")
+    fi
     limpa
     poe_antigo
     # shellcheck disable=SC2016 # o "$@" é o do bash
     roda timeout 60 bash -c "ulimit -S -n 8192 && exec 5000<>funcionario.dat && flock 5000 &&
-        ulimit $1 -n 1024 && exec \"\$@\"" bash
+        ulimit $1 -n 1024 && exec \"\$@\"" bash "${preload[@]}"
     confere_completa
 }
 verifica "sob o flock do descritor 5000, acima do limite flexível de quem deu lugar" acima_do_limite -S
 verifica "sob o flock do descritor 5000, acima dos dois limites de quem deu lugar" acima_do_limite -SH
+verifica "acima do limite flexível, com o rígido infinito" acima_do_limite -S infinito
+verifica "acima dos dois limites, com o rígido infinito" acima_do_limite -SH infinito
 
 # A abertura pelo nome não acha o que o olhar achou, $1 vezes
 # (ajudantes/abre_pelo_nome.cpp): o nome mudou, e a execução olha de novo,
