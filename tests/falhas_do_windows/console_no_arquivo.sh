@@ -18,15 +18,6 @@ e="O erro padrão é o próprio funcionario.dat"
 # Uma linha com o texto $2, ou nada se $2 é vazio.
 tem_linha() { tem_texto "$1" "${2:+$2$'\n'}"; }
 
-# O lançador, no diretório da execução, com os argumentos dados antes do
-# programa.
-lanca() {
-    cp "$lancador" "$trabalho/lancador.exe"
-    (cd "$execucao" && "${emulador[@]}" "$trabalho/lancador.exe" "$@" "$programa" >"$saida" 2>"$erros")
-    status=$?
-    sem_cr
-}
-
 # $1: a saída e o erro do lançador (fluxos SAIDA ERRO), ou erro_aberto; $2
 # e $3: a saída e o erro padrão esperados; $4: o arquivo depois (vazio,
 # antigo); com $5 = link, saida.log é um link físico para o arquivo.
@@ -35,10 +26,10 @@ no_arquivo() {
     poe_antigo
     [ "${5:-}" != link ] || ln "$execucao/funcionario.dat" "$execucao/saida.log"
     if [ "$1" = erro_aberto ]; then
-        lanca erro_aberto
+        roda_pelo_lancador erro_aberto
     else
         # shellcheck disable=SC2086 # SAIDA e ERRO, em duas palavras
-        lanca fluxos $1
+        roda_pelo_lancador fluxos $1
     fi
     confere_status 1
     tem_linha "$saida" "$2" || reprova "saída padrão: $(cat "$saida")"

@@ -17,10 +17,7 @@ caso_do_windows "$@"
 # $1: o modo do lançador; $2: o erro padrão esperado, ou "completa".
 fechado() {
     limpa
-    cp "$lancador" "$trabalho/lancador.exe"
-    (cd "$execucao" && "${emulador[@]}" "$trabalho/lancador.exe" "$1" "$programa" >"$saida" 2>"$erros")
-    status=$?
-    sem_cr
+    roda_pelo_lancador "$1"
     if [ "$2" = completa ]; then
         confere_completa
         return

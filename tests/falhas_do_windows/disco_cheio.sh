@@ -27,7 +27,10 @@ done
 [ -d "$comum/drive_c" ] && [ -f "$comum/system.reg" ] || pula "sem o prefixo do Wine em $comum, com o registro, em 90 s"
 export WINEPREFIX=$trabalho/wine
 mkdir "$WINEPREFIX"
-cp -a "$comum"/*.reg "$comum/dosdevices" "$WINEPREFIX/"
+# Com a data da última atualização do comum: sem ela, o wineboot do
+# servidor novo reescreveria as DLLs do drive_c partilhado, debaixo das
+# execuções dos outros casos.
+cp -a "$comum"/*.reg "$comum/.update-timestamp" "$comum/dosdevices" "$WINEPREFIX/"
 ln -s "$comum/drive_c" "$WINEPREFIX/drive_c"
 trap '{ kill $(jobs -p) || true; } 2>/dev/null; wineserver -k 2>/dev/null; rm -rf "$trabalho"' EXIT
 
@@ -59,10 +62,7 @@ sem_espaco() {
     [[ $mensagens_do_disco == *"$mensagem"$'\n'* ]] || reprova "mensagem \"$mensagem\""
     [ ! -s "$execucao/funcionario.dat" ] || reprova "há dados num disco sem espaço"
     rm -f "$execucao/funcionario.dat"
-    cp "$lancador" "$trabalho/lancador.exe"
-    (cd "$execucao" && "${emulador[@]}" "$trabalho/lancador.exe" sem_saida "$programa" >"$saida" 2>"$erros")
-    status=$?
-    sem_cr
+    roda_pelo_lancador sem_saida
     confere_status 1
     local erro_padrao
     le_texto erro_padrao "$erros"

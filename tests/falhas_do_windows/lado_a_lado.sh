@@ -13,9 +13,14 @@ execucoes=10
 rodada() {
     local i
     limpa
+    # Cada uma de novo, até cinco vezes, se o Wine não a começou
+    # (de_novo_se_o_wine_falhou, lib/execucao.sh).
     for ((i = 1; i <= execucoes; i++)); do
-        (cd "$execucao" && "${emulador[@]}" "$programa" >"$trabalho/saida.$i" 2>"$trabalho/erros.$i"
-            echo $? >"$trabalho/status.$i") &
+        (
+            saida=$trabalho/saida.$i erros=$trabalho/erros.$i
+            de_novo_se_o_wine_falhou roda_uma_vez
+            echo "$status" >"$trabalho/status.$i"
+        ) &
     done
     wait
     for ((i = 1; i <= execucoes; i++)); do

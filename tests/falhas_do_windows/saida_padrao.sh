@@ -11,6 +11,16 @@ set -u
 source "$(dirname "$0")/../lib/windows.sh"
 caso_do_windows "$@"
 
+# A saída padrão num cano do Linux cuja leitura já se fechou.
+num_cano_sem_leitor() {
+    : >"$saida"
+    (cd "$execucao" && python3 -c 'import os, subprocess, sys
+leitura, escrita = os.pipe()
+os.close(leitura)
+sys.exit(subprocess.run(sys.argv[1:], stdout=escrita).returncode)' "$@" "${emulador[@]}" "$programa" 2>"$erros")
+    status=$?
+}
+
 # $1: cheia, fechada, cano_sem_leitor ou cano_do_windows; $2: com ou sem buffer.
 saida_que_falha() {
     limpa
@@ -24,20 +34,12 @@ saida_que_falha() {
     fechada) roda_sem_saida "${antes[@]}" ;;
     cano_sem_leitor)
         precisa python3
-        (cd "$execucao" && python3 -c 'import os, subprocess, sys
-leitura, escrita = os.pipe()
-os.close(leitura)
-sys.exit(subprocess.run(sys.argv[1:], stdout=escrita).returncode)' "${antes[@]}" \
-            "${emulador[@]}" "$programa" 2>"$erros")
-        status=$?
+        de_novo_se_o_wine_falhou num_cano_sem_leitor "${antes[@]}"
         sem_cr
         ;;
     cano_do_windows)
-        cp "$lancador" "$trabalho/lancador.exe"
-        (cd "$execucao" && "${antes[@]}" "${emulador[@]}" "$trabalho/lancador.exe" cano_fechado "$programa" \
-            2>"$erros")
-        status=$?
-        sem_cr
+        antes_do_lancador=("${antes[@]}")
+        roda_pelo_lancador cano_fechado
         ;;
     esac
     confere_status 1

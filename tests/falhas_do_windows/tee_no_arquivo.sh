@@ -9,12 +9,16 @@ set -u
 source "$(dirname "$0")/../lib/windows.sh"
 caso_do_windows "$@"
 
-tee_a() {
+tee_uma_vez() {
     limpa
     (cd "$execucao" && timeout --foreground 60 env SEM_BUFFER=1 "${emulador[@]}" "$programa" 2>"$erros" |
         tee -a funcionario.dat >"$saida"
         exit "${PIPESTATUS[0]}")
     status=$?
+}
+
+tee_a() {
+    de_novo_se_o_wine_falhou tee_uma_vez
     sem_cr
     confere_status 0
     tem_texto "$erros" "" || reprova "erro padrão: $(cat "$erros")"

@@ -176,9 +176,30 @@ quebras_crlf=
 # centenas de execuções): uma que não termina faz o caso passar do prazo que
 # o ctest lhe dá, e falhar.
 roda() {
+    de_novo_se_o_wine_falhou roda_uma_vez "$@"
+    sem_cr
+}
+roda_uma_vez() {
     (cd "$execucao" && exec "$@" "${emulador[@]}" "$programa" >"$saida" 2>"$erros")
     status=$?
-    sem_cr
+}
+
+# Sob o Wine, começar um processo às vezes falha quando outros começam ao
+# mesmo tempo (CreateProcess com ERROR_INTERNAL_ERROR, que o start.exe do
+# Wine diz na saída, ou o código 53 sem texto algum, que o programa nunca
+# dá): o programa nem começou, e a execução se repete, até cinco vezes. No
+# Linux, uma vez só, sem nada a mais.
+de_novo_se_o_wine_falhou() {
+    local vez
+    for ((vez = 1; vez <= 5; vez++)); do
+        "$@"
+        [ ${#emulador[@]} -gt 0 ] && o_wine_nao_comecou || break
+        echo "o Wine não começou a execução (código $status); de novo"
+    done
+}
+o_wine_nao_comecou() {
+    [ "$status" -ne 53 ] || [ -s "$saida" ] || [ -s "$erros" ] || return 0
+    grep -q -a -e '^ShellExecuteEx failed' -e '^wine: could not load' "$saida" "$erros" 2>/dev/null
 }
 
 # Um programa do Windows escreve num arquivo ou num cano cada quebra de
@@ -193,7 +214,7 @@ sem_cr() {
     for arquivo in "$@"; do
         le_texto texto "$arquivo" || continue
         [[ ${texto//$'\r\n'/} != *[$'\r\n']* ]] ||
-            reprova "$(basename "$arquivo"): uma quebra de linha que não é CR LF"
+            reprova "$(basename "$arquivo"): uma quebra de linha que não é CR LF: $(head -c 300 "$arquivo" | cat -v)"
         printf '%s' "${texto//$'\r\n'/$'\n'}" >"$arquivo"
     done
 }
@@ -201,20 +222,27 @@ sem_cr() {
 # Como roda, com a saída padrão indo para $saida por um cano, fora do
 # alcance de um limite de tamanho de arquivo (prlimit --fsize).
 roda_por_cano() {
+    de_novo_se_o_wine_falhou roda_por_cano_uma_vez "$@"
+    sem_cr
+}
+roda_por_cano_uma_vez() {
     (
         cd "$execucao" || exit 125
         "$@" "${emulador[@]}" "$programa" 2>"$erros" | cat >"$saida"
         exit "${PIPESTATUS[0]}"
     )
     status=$?
-    sem_cr
 }
 
 # Como roda, mas com a saída padrão fechada.
 roda_sem_saida() {
+    de_novo_se_o_wine_falhou roda_sem_saida_uma_vez "$@"
+    sem_cr
+}
+roda_sem_saida_uma_vez() {
+    [ ${#emulador[@]} -eq 0 ] || : >"$saida"
     (cd "$execucao" && exec "$@" "${emulador[@]}" "$programa" >&- 2>"$erros")
     status=$?
-    sem_cr
 }
 
 confere_status() {
@@ -418,12 +446,15 @@ esperando=$'Esperando outro programa liberar o funcionario.dat...\n'
 # dos de $saida e $erros; o resto dos argumentos vem antes do programa,
 # depois dos redirecionamentos (um LD_PRELOAD não chega ao shell).
 roda_com() {
+    de_novo_se_o_wine_falhou roda_com_uma_vez "$@"
+    sem_cr
+}
+roda_com_uma_vez() {
     local redirecionamentos=$1
     shift
     (cd "$execucao" && exec bash -c "exec \"\$@\" $redirecionamentos" roda_com \
         "$@" "${emulador[@]}" "$programa") >"$saida" 2>"$erros"
     status=$?
-    sem_cr
 }
 
 # A execução disse uma vez, no erro padrão, que esperava, e depois foi até o

@@ -52,17 +52,25 @@ antes_do_programa=()
 # saída; $programa_pid é ela. Os donos de toma ficam sem nenhuma ponta de
 # solta.
 comeca_esperando() {
-    # Sem o aviso da execução anterior, que espera_texto acharia cedo demais.
-    rm -f "$saida" "$erros"
-    (
-        cd "$execucao" &&
-            exec timeout --foreground 60 "${antes_do_programa[@]}" "${emulador[@]}" "$programa" >"$saida" 2>"$erros"
-    ) 11>&- 12>&- &
-    programa_pid=$!
     # Do Windows, com CR LF.
-    local aviso=$esperando
+    local aviso=$esperando vez
     [ -z "$quebras_crlf" ] || aviso=${esperando//$'\n'/$'\r\n'}
-    espera_texto "$erros" "$aviso" || reprova "não disse que espera: $(cat "$erros")"
+    # Sob o Wine, de novo se ele não a começou (de_novo_se_o_wine_falhou,
+    # lib/execucao.sh).
+    for ((vez = 1; vez <= 5; vez++)); do
+        # Sem o aviso da execução anterior, que espera_texto acharia cedo demais.
+        rm -f "$saida" "$erros"
+        (
+            cd "$execucao" &&
+                exec timeout --foreground 60 "${antes_do_programa[@]}" "${emulador[@]}" "$programa" >"$saida" 2>"$erros"
+        ) 11>&- 12>&- &
+        programa_pid=$!
+        espera_texto "$erros" "$aviso" && break
+        wait "$programa_pid"
+        status=$?
+        [ ${#emulador[@]} -gt 0 ] && o_wine_nao_comecou || reprova "não disse que espera: $(cat "$erros")"
+    done
+    ((vez <= 5)) || reprova "o Wine não começou a execução em cinco vezes: $(cat "$saida" "$erros")"
     sleep 0.2
     confere_parada
 }

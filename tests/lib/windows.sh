@@ -6,6 +6,9 @@
 # (lib/execucao.sh). Para `source`, depois de nada: pede casos.sh.
 #
 #   caso_do_windows PROVADO EMULADOR LANCADOR DIRETORIO_ESPERADO  começa o caso
+#   roda_pelo_lancador ARGUMENTOS...  roda pelo lançador do Windows
+#                                  (ajudantes/lancador.cpp), em $execucao,
+#                                  como roda; $antes_do_lancador vem antes
 #   roda_no_console [PREFIXO...]   roda num console do Wine (num terminal do
 #                                  tmux); $status e, em $saida, a tela
 #   confere_tela                   o que uma execução com falha pode deixar
@@ -37,10 +40,27 @@ caso_do_windows() {
     contagem=$trabalho/contagem
 }
 
+# O lançador, na pasta de trabalho (o Wine, no locale C dos casos, não abre
+# um programa cujo caminho tem acentos), com os ARGUMENTOS antes do programa.
+antes_do_lancador=()
+roda_pelo_lancador() {
+    [ -e "$trabalho/lancador.exe" ] || cp "$lancador" "$trabalho/lancador.exe"
+    de_novo_se_o_wine_falhou roda_pelo_lancador_uma_vez "$@"
+    sem_cr
+}
+roda_pelo_lancador_uma_vez() {
+    (cd "$execucao" && "${antes_do_lancador[@]}" "${emulador[@]}" "$trabalho/lancador.exe" "$@" "$programa" \
+        >"$saida" 2>"$erros")
+    status=$?
+}
+
 # Cada execução de um caso do Windows num console novo, num terminal do tmux
 # só do caso, que o vigia do caso e o trap de cada linha encerram.
 roda_no_console() {
     command -v tmux >/dev/null || pula "precisa do tmux, que mostra a tela do console (instale tmux)"
+    de_novo_se_o_wine_falhou roda_no_console_uma_vez "$@"
+}
+roda_no_console_uma_vez() {
     local tmux=(tmux -u -S "$trabalho/tmux" -f /dev/null) comando palavras
     printf -v palavras '%q ' "$@" "${emulador[@]}" "$programa"
     # O console do Wine escreve no terminal na codificação do locale: em
@@ -238,24 +258,45 @@ outro_do_windows() {
 # $1 (trava ou aberto) e diz que está pronto; solta o solta, pelo fim da
 # entrada dele, como os donos de toma.
 toma_no_windows() {
-    rm -f "$trabalho/pronto.1" "$trabalho/solta.1"
-    mkfifo "$trabalho/solta.1"
     outro_do_windows
-    (cd "$execucao" && exec "${emulador[@]}" "$trabalho/outro_do_windows.exe" "$1" funcionario.dat "$trabalho/pronto.1") \
-        <"$trabalho/solta.1" 11>&- 12>&- &
-    dono_pid[1]=$!
-    exec 11>"$trabalho/solta.1"
-    espera_texto "$trabalho/pronto.1" "" || reprova "o outro programa do Windows não tomou o arquivo"
+    local vez
+    for ((vez = 1; vez <= 5; vez++)); do
+        rm -f "$trabalho/pronto.1" "$trabalho/solta.1"
+        mkfifo "$trabalho/solta.1"
+        (cd "$execucao" &&
+            exec "${emulador[@]}" "$trabalho/outro_do_windows.exe" "$1" funcionario.dat "$trabalho/pronto.1") \
+            <"$trabalho/solta.1" >"$trabalho/outro.log" 2>&1 11>&- 12>&- &
+        dono_pid[1]=$!
+        exec 11>"$trabalho/solta.1"
+        espera_texto "$trabalho/pronto.1" "" && return
+        exec 11>&-
+        wait "${dono_pid[1]}"
+        o_outro_nao_comecou || break
+    done
+    reprova "o outro programa do Windows não tomou o arquivo: $(cat "$trabalho/outro.log")"
+}
+
+# O ajudante não começou, pelo que o Wine disse (de_novo_se_o_wine_falhou,
+# lib/execucao.sh)?
+o_outro_nao_comecou() {
+    grep -q -a -e '^ShellExecuteEx failed' -e '^wine: could not load' "$trabalho/outro.log"
 }
 
 # Outro programa do Windows toma e solta funcionario.dat sem parar, do jeito
 # $1 (agita_trava ou agita_aberto), já em curso quando volta.
 agita_no_windows() {
-    rm -f "$trabalho/agitado_pronto"
     outro_do_windows
-    (cd "$execucao" && exec "${emulador[@]}" "$trabalho/outro_do_windows.exe" "$1" funcionario.dat 120 \
-        "$trabalho/agitado_pronto") &
-    # shellcheck disable=SC2034 # para os casos
-    agitado_pid=$!
-    espera_texto "$trabalho/agitado_pronto" "" || reprova "o outro programa do Windows não começou"
+    local vez
+    for ((vez = 1; vez <= 5; vez++)); do
+        rm -f "$trabalho/agitado_pronto"
+        (cd "$execucao" && exec "${emulador[@]}" "$trabalho/outro_do_windows.exe" "$1" funcionario.dat 120 \
+            "$trabalho/agitado_pronto") >"$trabalho/outro.log" 2>&1 &
+        # shellcheck disable=SC2034 # para os casos
+        agitado_pid=$!
+        espera_texto "$trabalho/agitado_pronto" "" && return
+        kill "$agitado_pid" 2>/dev/null
+        wait "$agitado_pid"
+        o_outro_nao_comecou || break
+    done
+    reprova "o outro programa do Windows não começou: $(cat "$trabalho/outro.log")"
 }
