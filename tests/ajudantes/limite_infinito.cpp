@@ -10,18 +10,18 @@
 #include <dlfcn.h>
 #include <sys/resource.h>
 
-// A assinatura da glibc em C++ (__rlimit_resource_t é int), com a struct de
-// cada nome.
-#define LIMITE_INFINITO(nome, tipo)                                                       \
+// A assinatura da glibc em C++ (__rlimit_resource_t é int), com a struct e o
+// infinito de cada nome (num sistema de 32 bits, os de 64 bits são outros).
+#define LIMITE_INFINITO(nome, tipo, infinito)                                             \
     extern "C" int nome(int recurso, tipo* limite) noexcept {                             \
         using Original = int (*)(int, tipo*);                                             \
         static const auto original = reinterpret_cast<Original>(dlsym(RTLD_NEXT, #nome)); \
         const int resultado = original(recurso, limite);                                  \
         if (resultado == 0 && recurso == RLIMIT_NOFILE) {                                 \
-            limite->rlim_max = RLIM_INFINITY;                                             \
+            limite->rlim_max = infinito;                                                  \
         }                                                                                 \
         return resultado;                                                                 \
     }
 
-LIMITE_INFINITO(getrlimit, struct rlimit)
-LIMITE_INFINITO(getrlimit64, struct rlimit64)
+LIMITE_INFINITO(getrlimit, struct rlimit, RLIM_INFINITY)
+LIMITE_INFINITO(getrlimit64, struct rlimit64, RLIM64_INFINITY)
