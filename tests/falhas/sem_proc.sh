@@ -7,6 +7,9 @@
 # deste caso, sem /proc.
 #
 # Uso: sem_proc.sh PROGRAMA DIRETORIO_ESPERADO
+# Em partes, lado a lado: uma execução que espera para sempre leva o prazo
+# de uma execução (60 s) em cada linha, e as linhas juntas, o do caso.
+# partes: 3
 # No ambiente, FUNCIONARIO_SANITIZADORES, numa compilação com sanitizadores,
 # em que o caso fica pulado.
 # no Windows: o Windows não tem /proc nem cópias herdadas do arquivo a fechar: uma trava de LockFileEx é do processo que a tomou

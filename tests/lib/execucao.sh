@@ -55,6 +55,8 @@ prepara() {
     # não sobrevive a um teste que falhou.
     trap '{ kill $(jobs -p) || true; } 2>/dev/null; rm -rf "$trabalho"' EXIT
     vigia_o_caso
+    # A entrada do caso, que as execuções em segundo plano recebem (com_prazo).
+    exec {entrada_do_caso}<&0
     programa=$trabalho/funcionario
     # Um programa do Windows, que roda sob "${emulador[@]}" (lib/windows.sh).
     [[ $origem != *.exe ]] || programa=$programa.exe
@@ -172,16 +174,41 @@ emulador=()
 quebras_crlf=
 
 # Roda o programa em $execucao; os argumentos vêm antes dele (ambiente,
-# limites, usuário, strace). Sem prazo próprio nem processos no meio (são
-# centenas de execuções): uma que não termina faz o caso passar do prazo que
-# o ctest lhe dá, e falhar.
+# limites, usuário, strace). Sem processos no meio, e com prazo (com_prazo).
 roda() {
     de_novo_se_o_wine_falhou roda_uma_vez "$@"
     sem_cr
 }
 roda_uma_vez() {
-    (cd "$execucao" && exec "$@" "${emulador[@]}" "$programa" >"$saida" 2>"$erros")
+    (cd "$execucao" && exec "${sinais_padrao[@]}" "$@" "${emulador[@]}" "$programa" >"$saida" 2>"$erros" \
+        <&"$entrada_do_caso" {entrada_do_caso}<&-) &
+    com_prazo $!
+}
+
+# Cada execução tem um prazo, guardado neste shell por um relógio em
+# segundo plano (um sleep), e não por um processo entre o caso e ela (um
+# timeout teria cópias dos descritores que ela herda, e das travas deles):
+# uma que espera para sempre é morta em $prazo_da_execucao s e reprova,
+# dizendo qual linha esperou. Espera a execução $1, começada em segundo
+# plano por uma subshell que faz exec dela; $status é o código dela. Em
+# segundo plano, a entrada dela seria /dev/null e SIGINT e SIGQUIT viriam
+# ignorados: ela recebe a entrada do caso ($entrada_do_caso, de prepara) e,
+# por $sinais_padrao, esses sinais na ação padrão.
+prazo_da_execucao=60
+sinais_padrao=(env "--default-signal=INT,QUIT")
+com_prazo() {
+    local execucao_pid=$1 relogio terminou
+    sleep "$prazo_da_execucao" &
+    relogio=$!
+    wait -n -p terminou "$execucao_pid" "$relogio"
     status=$?
+    if [ "$terminou" = "$relogio" ]; then
+        kill -KILL "$execucao_pid" 2>/dev/null
+        wait "$execucao_pid" 2>/dev/null
+        reprova "a execução passou de $prazo_da_execucao s, esperando para sempre; erro padrão: $(head -c 300 "$erros" 2>/dev/null)"
+    fi
+    kill "$relogio" 2>/dev/null
+    wait "$relogio" 2>/dev/null
 }
 
 # Sob o Wine, começar um processo às vezes falha quando outros começam ao
@@ -228,10 +255,11 @@ roda_por_cano() {
 roda_por_cano_uma_vez() {
     (
         cd "$execucao" || exit 125
-        "$@" "${emulador[@]}" "$programa" 2>"$erros" | cat >"$saida"
+        "${sinais_padrao[@]}" "$@" "${emulador[@]}" "$programa" 2>"$erros" <&"$entrada_do_caso" \
+            {entrada_do_caso}<&- | cat >"$saida"
         exit "${PIPESTATUS[0]}"
-    )
-    status=$?
+    ) &
+    com_prazo $!
 }
 
 # Como roda, mas com a saída padrão fechada.
@@ -241,8 +269,9 @@ roda_sem_saida() {
 }
 roda_sem_saida_uma_vez() {
     [ ${#emulador[@]} -eq 0 ] || : >"$saida"
-    (cd "$execucao" && exec "$@" "${emulador[@]}" "$programa" >&- 2>"$erros")
-    status=$?
+    (cd "$execucao" && exec "${sinais_padrao[@]}" "$@" "${emulador[@]}" "$programa" >&- 2>"$erros" \
+        <&"$entrada_do_caso" {entrada_do_caso}<&-) &
+    com_prazo $!
 }
 
 confere_status() {
@@ -452,9 +481,9 @@ roda_com() {
 roda_com_uma_vez() {
     local redirecionamentos=$1
     shift
-    (cd "$execucao" && exec bash -c "exec \"\$@\" $redirecionamentos" roda_com \
-        "$@" "${emulador[@]}" "$programa") >"$saida" 2>"$erros"
-    status=$?
+    (cd "$execucao" && exec "${sinais_padrao[@]}" bash -c "exec \"\$@\" $redirecionamentos" roda_com \
+        "$@" "${emulador[@]}" "$programa" <&"$entrada_do_caso" {entrada_do_caso}<&-) >"$saida" 2>"$erros" &
+    com_prazo $!
 }
 
 # A execução disse uma vez, no erro padrão, que esperava, e depois foi até o

@@ -49,9 +49,9 @@ roda_pelo_lancador() {
     sem_cr
 }
 roda_pelo_lancador_uma_vez() {
-    (cd "$execucao" && "${antes_do_lancador[@]}" "${emulador[@]}" "$trabalho/lancador.exe" "$@" "$programa" \
-        >"$saida" 2>"$erros")
-    status=$?
+    (cd "$execucao" && exec "${antes_do_lancador[@]}" "${emulador[@]}" "$trabalho/lancador.exe" "$@" "$programa" \
+        >"$saida" 2>"$erros" <&"$entrada_do_caso" {entrada_do_caso}<&-) &
+    com_prazo $!
 }
 
 # Cada execução de um caso do Windows num console novo, num terminal do tmux
