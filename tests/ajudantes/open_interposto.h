@@ -1,4 +1,5 @@
-// Para as bibliotecas de LD_PRELOAD que trocam open e open64: cada uma, com
+// Para as bibliotecas de LD_PRELOAD que trocam open e open64 (e as formas
+// fortificadas delas): cada uma, com
 // o seu próprio nome, pega o argumento das permissões e chama
 // ABRE(original, nome, modo, permissoes), uma função do ajudante, com a
 // original da biblioteca do C. Incluído antes de tudo: sem
@@ -25,8 +26,22 @@ using Open = int (*)(const char*, int, ...);
         return abre(original, nome, modo, permissoes);                                          \
     }
 
-#define OPEN_INTERPOSTO(abre)        \
-    OPEN_INTERPOSTO_COMO(open, abre) \
-    OPEN_INTERPOSTO_COMO(open64, abre)
+// Com _FORTIFY_SOURCE (a compilação de uso), uma abertura de modo que o
+// compilador não sabe constante chega como __open_2 ou __open64_2: a mesma
+// abertura, sem as permissões, que segue pela open64 (ou open) seguinte.
+#define OPEN_INTERPOSTO_FORTIFICADO(nome_da_funcao, de_verdade, abre)                       \
+    extern "C" int nome_da_funcao(const char* nome, int modo) {                             \
+        static const auto original = reinterpret_cast<Open>(dlsym(RTLD_NEXT, #de_verdade)); \
+        return abre(original, nome, modo, 0);                                               \
+    }
+
+// Os nomes da glibc.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+#define OPEN_INTERPOSTO(abre)                         \
+    OPEN_INTERPOSTO_COMO(open, abre)                  \
+    OPEN_INTERPOSTO_COMO(open64, abre)                \
+    OPEN_INTERPOSTO_FORTIFICADO(__open_2, open, abre) \
+    OPEN_INTERPOSTO_FORTIFICADO(__open64_2, open64, abre)
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 #endif

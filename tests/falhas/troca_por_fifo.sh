@@ -17,15 +17,16 @@ source "$(dirname "$0")/../lib/outros_programas.sh"
 caso_de_falha "$@"
 precisa python3
 
-# Um FIFO aberto aparece em menos de cem execuções, com as trocas correndo
-# tão depressa quanto as execuções (o trocador sem nice, elas com): as
-# execuções seguem, de 48 em 48, até serem 144 ou mais e o trocador ter
-# feito durante elas uma troca para cada uma; numa máquina ocupada demais
-# para isso em 60 s, a linha fica pulada, dizendo quanto houve.
-lote=48 minimo=144 prazo=60
+# Só conta a execução em que a troca caiu entre o olhar e a abertura: logo
+# antes e logo depois de abrir para ler e gravar, o nome levava ao FIFO
+# (ajudantes/fifo_na_abertura.cpp). As execuções seguem, de 48 em 48, até 5
+# delas terem tido o FIFO na abertura; numa máquina ocupada demais para
+# isso em 60 s, a linha fica pulada, dizendo quanto houve.
+lote=48 na_abertura_minimo=5 prazo=60
 
 # $1: "link" para um link simbólico para o FIFO; vazio para um link físico.
 troca() {
+    [ -n "${BIBLIOTECA_FIFO_NA_ABERTURA:-}" ] || pula "sem a biblioteca que vê o FIFO na abertura"
     limpa
     local fifo=$trabalho/fifo comum=$trabalho/comum.dat para=$trabalho/para
     rm -f "$fifo" "$comum" "$para" "$para.trocas" "$trabalho/lido"
@@ -36,13 +37,15 @@ troca() {
     python3 "$ajudantes/troca.py" "$execucao/funcionario.dat" "$fifo" "$comum" "$para" ${1:-} &
     local trocador=$!
     # As execuções só começam com as trocas já em curso.
-    local i=0 antes trocas=0 inicio=$SECONDS
+    local i=0 antes trocas=0 na_abertura=0 inicio=$SECONDS
+    rm -f "$trabalho/na_abertura"
     while [ ! -s "$para.trocas" ] && ((SECONDS - inicio < 30)); do sleep 0.05; done
     read -r antes <"$para.trocas" 2>/dev/null || reprova "o trocador não começou em 30 s"
-    until ((i >= minimo && trocas >= i)) || ((SECONDS - inicio >= prazo)); do
+    until ((na_abertura >= na_abertura_minimo)) || ((SECONDS - inicio >= prazo)); do
         # Oito de cada vez, um shell para cada 6 execuções.
         seq $((i + 1)) $((i + lote)) |
-            nice -n 10 xargs -P 8 -n 6 bash -c '
+            ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=$BIBLIOTECA_FIFO_NA_ABERTURA \
+                FIFO_NA_ABERTURA=$trabalho/na_abertura nice -n 10 xargs -P 8 -n 6 bash -c '
                 cd "$1" || exit 1
                 for i in "${@:4}"; do
                     "$2" >"$3/saida.$i" 2>"$3/erros.$i"
@@ -51,6 +54,7 @@ troca() {
         i=$((i + lote))
         read -r trocas <"$para.trocas"
         trocas=$((trocas - antes))
+        [ ! -e "$trabalho/na_abertura" ] || na_abertura=$(grep -c . "$trabalho/na_abertura")
     done
     : >"$para"
     wait "$trocador" || reprova "o trocador falhou (código $?)"
@@ -77,9 +81,9 @@ troca() {
     echo "linha de depois" >"$fifo"
     wait "$leitor"
     tem_texto "$trabalho/lido" $'linha de depois\n' || reprova "o leitor leu: $(cat "$trabalho/lido")"
-    echo "$trocas trocas durante $execucoes execuções; $exatas exatas, $recusadas recusadas"
-    ((trocas >= execucoes)) ||
-        pula "a máquina ocupada demais: só $trocas trocas durante $execucoes execuções em $prazo s, menos de uma para cada"
+    echo "$trocas trocas durante $execucoes execuções, $na_abertura com o FIFO sob o nome na abertura; $exatas exatas, $recusadas recusadas"
+    ((na_abertura >= na_abertura_minimo)) ||
+        pula "a máquina ocupada demais: só $na_abertura de $execucoes execuções tiveram o FIFO sob o nome na abertura em $prazo s, menos de $na_abertura_minimo"
 }
 
 # Sem corrida: o FIFO posto sob o nome logo depois do olhar, em cada
