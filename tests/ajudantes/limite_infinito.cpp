@@ -10,18 +10,31 @@
 #include <dlfcn.h>
 #include <sys/resource.h>
 
-// A assinatura da glibc em C++ (__rlimit_resource_t é int), com a struct e o
-// infinito de cada nome (num sistema de 32 bits, os de 64 bits são outros).
-#define LIMITE_INFINITO(nome, tipo, infinito)                                             \
-    extern "C" int nome(int recurso, tipo* limite) noexcept {                             \
-        using Original = int (*)(int, tipo*);                                             \
-        static const auto original = reinterpret_cast<Original>(dlsym(RTLD_NEXT, #nome)); \
-        const int resultado = original(recurso, limite);                                  \
-        if (resultado == 0 && recurso == RLIMIT_NOFILE) {                                 \
-            limite->rlim_max = infinito;                                                  \
-        }                                                                                 \
-        return resultado;                                                                 \
-    }
+namespace {
 
-LIMITE_INFINITO(getrlimit, struct rlimit, RLIM_INFINITY)
-LIMITE_INFINITO(getrlimit64, struct rlimit64, RLIM64_INFINITY)
+// O limite rígido de arquivos abertos, depois da chamada original que deu
+// certo, passa a ser o infinito do tipo (num sistema de 32 bits, o de
+// rlimit64 é outro).
+template <typename Limite>
+int com_o_rigido_infinito(int resultado, int recurso, Limite& limite,
+                          decltype(Limite::rlim_max) infinito) {
+    if (resultado == 0 && recurso == RLIMIT_NOFILE) {
+        limite.rlim_max = infinito;
+    }
+    return resultado;
+}
+
+}  // namespace
+
+// As assinaturas da glibc em C++ (__rlimit_resource_t é int).
+extern "C" int getrlimit(int recurso, struct rlimit* limite) noexcept {
+    using Original = int (*)(int, struct rlimit*);
+    static const auto original = reinterpret_cast<Original>(dlsym(RTLD_NEXT, "getrlimit"));
+    return com_o_rigido_infinito(original(recurso, limite), recurso, *limite, RLIM_INFINITY);
+}
+
+extern "C" int getrlimit64(int recurso, struct rlimit64* limite) noexcept {
+    using Original = int (*)(int, struct rlimit64*);
+    static const auto original = reinterpret_cast<Original>(dlsym(RTLD_NEXT, "getrlimit64"));
+    return com_o_rigido_infinito(original(recurso, limite), recurso, *limite, RLIM64_INFINITY);
+}

@@ -398,7 +398,10 @@ extern "C" void* __wrap_realloc(void* antigo, std::size_t tamanho) {
 }
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
-// A camada, com as chamadas trocadas pelas de cima.
+// A camada, com as chamadas trocadas pelas de cima: os nomes são os do
+// Windows e do runtime do C, e a camada é incluída, não ligada, para que as
+// trocas valham só nela.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 #define _get_osfhandle provado::get_osfhandle
 #define GetFileInformationByHandle provado::get_file_information_by_handle
 #define GetFileType provado::get_file_type
@@ -417,4 +420,5 @@ extern "C" void* __wrap_realloc(void* antigo, std::size_t tamanho) {
 #define _filelengthi64 provado::filelengthi64
 #define _chsize_s provado::chsize_s
 #define _commit provado::commit
-#include "sistema_windows.cpp"
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+#include "sistema_windows.cpp"  // NOLINT(bugprone-suspicious-include)
