@@ -116,7 +116,33 @@ logo_depois_do_olhar() {
     wait "$leitor"
 }
 
+# No caminho posix-generico, sem O_PATH, o olhar é um stat e a abertura é
+# pelo nome: o FIFO posto sob o nome logo antes dela
+# (ajudantes/troca_pelo_fifo.cpp, com TROCA_NA_ABERTURA_PELO_NOME) é aberto,
+# como PORTABILIDADE.md diz, sem esperar por ele, e a execução, que confere
+# o que abriu, termina com "Erro ao abrir arquivo".
+antes_da_abertura_pelo_nome() {
+    [ -n "${FUNCIONARIO_POSIX_GENERICO:-}" ] ||
+        pula "precisa da compilação posix-generico, a única daqui que olha com stat e abre pelo nome"
+    [ -n "${BIBLIOTECA_TROCA_PELO_FIFO:-}" ] || pula "sem a biblioteca que troca o nome pelo FIFO"
+    local fifo=$trabalho/fifo i
+    rm -f "$fifo"
+    mkfifo "$fifo"
+    for ((i = 0; i < 3; i++)); do
+        limpa
+        poe_antigo
+        ln "$fifo" "$trabalho/fifo.$i"
+        roda env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$BIBLIOTECA_TROCA_PELO_FIFO" \
+            TROCA_PELO_FIFO="$trabalho/fifo.$i" TROCA_NA_ABERTURA_PELO_NOME=1
+        [ -p "$execucao/funcionario.dat" ] || reprova "o FIFO não foi posto sob o nome"
+        confere_status 1
+        tem_texto "$saida" $'Erro ao abrir arquivo\n' || reprova "saída: $(cat "$saida")"
+        tem_texto "$erros" "" || reprova "erro padrão: $(cat "$erros")"
+    done
+}
+
 verifica "um FIFO com um leitor, trocado por link físico" fora_do_posix_generico "$fifo_pelo_nome" troca
 verifica "um link simbólico para o FIFO" fora_do_posix_generico "$fifo_pelo_nome" troca link
 verifica "um FIFO posto sob o nome logo depois do olhar" fora_do_posix_generico "$fifo_pelo_nome" logo_depois_do_olhar
+verifica "um FIFO posto sob o nome logo antes da abertura pelo nome" antes_da_abertura_pelo_nome
 fim_do_caso
