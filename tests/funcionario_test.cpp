@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iomanip>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -448,6 +449,59 @@ TEST(Leitura, DevolveCadaCampoComoFoiGravado) {
         EXPECT_EQ(bits(lido->salario), bits(caso.salario)) << caso.nome;
         EXPECT_EQ(std::ftell(arquivo.fluxo), tamanho());
         EXPECT_TRUE(mesmos_bytes(imagem(*lido), imagem(*gravado))) << caso.nome;
+    }
+}
+
+// Um valor só do campo k da tabela, nos bytes dele: um texto com a primeira
+// letra do nome, até o terminador; um inteiro com cada byte diferente de
+// zero e de todo outro campo; um real k + 1,25 no formato da largura.
+Bytes valor_proprio(const Campo& campo, std::size_t k) {
+    Bytes bytes(campo.largura, 0);
+    if (campo.tipo == Tipo::texto) {
+        std::fill(bytes.begin(), bytes.end() - 1, static_cast<unsigned char>(campo.nome[0]));
+    } else if (campo.tipo == Tipo::real) {
+        const double real = static_cast<double>(k) + 1.25;
+        std::uint64_t bits64 = 0;
+        if (campo.largura == 4) {
+            const auto curto = static_cast<float>(real);
+            std::uint32_t bits32 = 0;
+            std::memcpy(&bits32, &curto, sizeof curto);
+            bits64 = bits32;
+        } else {
+            std::memcpy(&bits64, &real, sizeof real);
+        }
+        for (std::size_t i = 0; i < campo.largura; ++i) {
+            bytes[i] = static_cast<unsigned char>(bits64 >> (8 * i));
+        }
+    } else {
+        for (std::size_t i = 0; i < campo.largura; ++i) {
+            bytes[i] = static_cast<unsigned char>(0x10 * (k + 1) + i + 1);
+        }
+    }
+    return bytes;
+}
+
+// Pela tabela campos, cada campo, também um que um aprendiz acrescentou, com
+// um valor só dele: lido por le e gravado de novo por salva, cada um volta
+// nos mesmos bytes. Uma linha do decodificador ou do codificador que falta
+// deixa o campo em zero, e o teste diz qual.
+TEST(Leitura, CadaCampoDaTabelaVoltaComOSeuValor) {
+    Bytes gravado(static_cast<std::size_t>(tamanho()), 0);
+    for (std::size_t k = 0; k < std::size(campos); ++k) {
+        const Bytes valor = valor_proprio(campos[k], k);
+        std::copy(valor.begin(), valor.end(),
+                  gravado.begin() + static_cast<long>(campos[k].inicio));
+    }
+    Arquivo arquivo;
+    arquivo.acrescenta(gravado);
+    std::rewind(arquivo.fluxo);
+    const auto lido = le(arquivo.fluxo);
+    ASSERT_NE(lido, nullptr);
+    const Bytes de_volta = imagem(*lido);
+    ASSERT_EQ(de_volta.size(), gravado.size());
+    for (const Campo& campo : campos) {
+        EXPECT_EQ(em_hexa(bytes_do(de_volta, campo)), em_hexa(bytes_do(gravado, campo)))
+            << "o campo " << campo.nome << " não volta como foi gravado";
     }
 }
 
