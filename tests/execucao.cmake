@@ -92,10 +92,47 @@ function(bytes_separados hexa variavel)
     set(${variavel} "${separados}" PARENT_SCOPE)
 endfunction()
 
-# O valor do campo que começa no byte inicio do arquivo, como ele se lê,
-# pelo tipo que a descrição lhe dá: um texto até o byte zero, um inteiro de
-# até 4 bytes como número, os outros números nos seus bytes.
-function(valor_do_campo arquivo hexa tipo inicio largura variavel)
+# Os bytes de um texto, todos: os que se imprimem como são, os outros (o
+# byte zero, as aspas, a barra, o ponto e vírgula, um byte de um caractere
+# acentuado) como \xHH, e uma fileira de zeros como \x00×N. Um campo
+# alargado mostra o que se moveu para dentro dele.
+function(texto_visivel bytes variavel)
+    string(REGEX MATCHALL ".." pares "${bytes}")
+    set(visivel "")
+    set(zeros 0)
+    foreach(par IN LISTS pares)
+        if(par STREQUAL "00")
+            math(EXPR zeros "${zeros} + 1")
+            continue()
+        endif()
+        if(zeros EQUAL 1)
+            string(APPEND visivel "\\x00")
+        elseif(zeros GREATER 1)
+            string(APPEND visivel "\\x00×${zeros}")
+        endif()
+        set(zeros 0)
+        math(EXPR codigo "0x${par}")
+        if(codigo GREATER_EQUAL 32 AND codigo LESS 127 AND NOT codigo EQUAL 34 AND NOT codigo EQUAL 59
+           AND NOT codigo EQUAL 92)
+            string(ASCII ${codigo} caractere)
+            string(APPEND visivel "${caractere}")
+        else()
+            string(APPEND visivel "\\x${par}")
+        endif()
+    endforeach()
+    if(zeros EQUAL 1)
+        string(APPEND visivel "\\x00")
+    elseif(zeros GREATER 1)
+        string(APPEND visivel "\\x00×${zeros}")
+    endif()
+    set(${variavel} "\"${visivel}\"" PARENT_SCOPE)
+endfunction()
+
+# O valor do campo que começa no byte inicio dos bytes dados em
+# hexadecimal, como ele se lê, pelo tipo que a descrição lhe dá: um texto em
+# todos os seus bytes (texto_visivel), um inteiro de até 4 bytes como
+# número, os outros números nos seus bytes.
+function(valor_do_campo hexa tipo inicio largura variavel)
     math(EXPR de "${inicio} * 2")
     math(EXPR n "${largura} * 2")
     string(SUBSTRING "${hexa}" ${de} ${n} bytes)
@@ -113,8 +150,7 @@ function(valor_do_campo arquivo hexa tipo inicio largura variavel)
             math(EXPR valor "${valor} - 2 * ${limite}")
         endif()
     elseif(tipo STREQUAL "texto")
-        file(READ "${arquivo}" texto OFFSET ${inicio} LIMIT ${largura})
-        set(valor "\"${texto}\"")
+        texto_visivel("${bytes}" valor)
     else()
         bytes_separados("${bytes}" valor)
     endif()
@@ -189,8 +225,8 @@ function(primeira_diferenca atual esperado bytes_atuais bytes_esperados variavel
         set(${variavel} "difere no byte ${byte}: registro ${registro} (bytes ${inicio} a ${fim})" PARENT_SCOPE)
         return()
     endif()
-    valor_do_campo("${esperado}" "${bytes_esperados}" ${tipo} ${inicio} ${largura} valor_esperado)
-    valor_do_campo("${atual}" "${bytes_atuais}" ${tipo} ${inicio} ${largura} valor_atual)
+    valor_do_campo("${bytes_esperados}" ${tipo} ${inicio} ${largura} valor_esperado)
+    valor_do_campo("${bytes_atuais}" ${tipo} ${inicio} ${largura} valor_atual)
     set(${variavel} "difere no byte ${byte}: registro ${registro}, campo ${nome} (bytes ${inicio} a ${fim}): esperado ${valor_esperado}, achado ${valor_atual}" PARENT_SCOPE)
 endfunction()
 
