@@ -42,15 +42,16 @@ troca() {
     while [ ! -s "$para.trocas" ] && ((SECONDS - inicio < 30)); do sleep 0.05; done
     read -r antes <"$para.trocas" 2>/dev/null || reprova "o trocador não começou em 30 s"
     until ((na_abertura >= na_abertura_minimo)) || ((SECONDS - inicio >= prazo)); do
-        # Oito de cada vez, um shell para cada 6 execuções.
+        # Oito de cada vez, um shell para cada 6 execuções; a biblioteca só
+        # nelas (numa compilação com sanitizadores, ela pede o runtime deles).
         seq $((i + 1)) $((i + lote)) |
-            ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=$BIBLIOTECA_FIFO_NA_ABERTURA \
-                FIFO_NA_ABERTURA=$trabalho/na_abertura nice -n 10 xargs -P 8 -n 6 bash -c '
+            nice -n 10 xargs -P 8 -n 6 bash -c '
                 cd "$1" || exit 1
-                for i in "${@:4}"; do
-                    "$2" >"$3/saida.$i" 2>"$3/erros.$i"
+                for i in "${@:5}"; do
+                    ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=$4 FIFO_NA_ABERTURA=$3/na_abertura \
+                        "$2" >"$3/saida.$i" 2>"$3/erros.$i"
                     echo $? >"$3/status.$i"
-                done' - "$execucao" "$programa" "$trabalho"
+                done' - "$execucao" "$programa" "$trabalho" "$BIBLIOTECA_FIFO_NA_ABERTURA"
         i=$((i + lote))
         read -r trocas <"$para.trocas"
         trocas=$((trocas - antes))
