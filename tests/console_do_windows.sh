@@ -35,7 +35,10 @@ tela() {
     # UTF-8, os acentos como estão.
     printf -v comando 'cd %q && LC_ALL=C.UTF-8 %q cmd /c %q; tmux wait-for -S pronto; tmux wait-for lida' \
         "$trabalho" "$emulador" "$1"
-    "${tmux[@]}" new-session -d -x "$colunas" -y "$linhas" -s tela "$comando"
+    # Num script do bash: o tmux roda o comando pelo shell do usuário, que
+    # pode ser um sh sem as aspas $'...' que o printf %q dá a um acento.
+    printf '%s\n' "$comando" >"$trabalho/tela.sh"
+    "${tmux[@]}" new-session -d -x "$colunas" -y "$linhas" -s tela "bash '$trabalho/tela.sh'"
     timeout 60 "${tmux[@]}" wait-for pronto || echo "(o console não terminou \"$1\" em 60 s)"
     "${tmux[@]}" capture-pane -p -t tela | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'
     "${tmux[@]}" wait-for -S lida

@@ -68,7 +68,10 @@ roda_no_console_uma_vez() {
     printf -v comando 'cd %q && LC_ALL=C.UTF-8 %s' "$execucao" "$palavras"
     comando+="; echo \$? >$(printf %q "$trabalho/status"); tmux wait-for -S pronto; tmux wait-for lida"
     rm -f "$trabalho/status"
-    "${tmux[@]}" new-session -d -x 400 -y 300 -s console "$comando"
+    # Num script do bash: o tmux roda o comando pelo shell do usuário, que
+    # pode ser um sh sem as aspas $'...' que o printf %q dá a um acento.
+    printf '%s\n' "$comando" >"$trabalho/no_console.sh"
+    "${tmux[@]}" new-session -d -x 400 -y 300 -s console "bash '$trabalho/no_console.sh'"
     timeout 120 "${tmux[@]}" wait-for pronto || reprova "a execução no console não terminou em 120 s"
     # A tela, sem as linhas vazias de baixo, que ninguém escreveu.
     "${tmux[@]}" capture-pane -p -t console | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' >"$saida"
