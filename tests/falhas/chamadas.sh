@@ -130,7 +130,7 @@ if [ "${1:-}" = --executa ]; then
 fi
 
 [ "$(uname -s)" = Linux ] || pula "a injeção de falhas só roda no Linux"
-[ -z "${FUNCIONARIO_SANITIZADORES:-}" ] || pula "uma compilação sem sanitizadores"
+[ -z "${FUNCIONARIO_SANITIZADORES:-}" ] || pula "precisa de uma compilação sem sanitizadores"
 command -v strace >/dev/null || pula "não há strace"
 strace -o /dev/null -e inject=write:error=EIO:when=1000 true 2>/dev/null || pula "este strace não injeta falhas"
 [ -n "${BIBLIOTECA_SEM_BUFFER:-}" ] || pula "sem a biblioteca que tira o buffer da saída"

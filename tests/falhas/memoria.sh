@@ -10,7 +10,7 @@ source "$(dirname "$0")/../lib/casos.sh"
 caso_de_falha "$@"
 falha_de_memoria=${BIBLIOTECA_FALHA_DE_MEMORIA:-}
 if [ -z "$falha_de_memoria" ]; then
-    [ -z "${FUNCIONARIO_SANITIZADORES:-}" ] || pula "uma compilação sem sanitizadores (o ASan troca o malloc)"
+    [ -z "${FUNCIONARIO_SANITIZADORES:-}" ] || pula "precisa de uma compilação sem sanitizadores (o ASan troca o malloc)"
     pula "sem a biblioteca de falha de memória: BIBLIOTECA_FALHA_DE_MEMORIA no ambiente (o ctest a dá)"
 fi
 

@@ -19,7 +19,7 @@ source "$(dirname "$0")/../lib/casos.sh"
 # shellcheck source=../lib/outros_programas.sh
 source "$(dirname "$0")/../lib/outros_programas.sh"
 # O AddressSanitizer lê /proc/self/maps ao começar.
-[ -z "${FUNCIONARIO_SANITIZADORES:-}" ] || pula "uma compilação sem sanitizadores"
+[ -z "${FUNCIONARIO_SANITIZADORES:-}" ] || pula "precisa de uma compilação sem sanitizadores"
 num_espaco_de_montagens "$0" "$@"
 caso_de_falha "$@"
 umount -l /proc 2>/dev/null || pula "não se pode desmontar /proc aqui"

@@ -51,6 +51,6 @@ if [ -n "${BIBLIOTECA_FULLFSYNC:-}" ]; then
     done
     verifica "F_FULLFSYNC com EIO" fullfsync EIO "" "Erro ao gravar arquivo"
 else
-    verifica "F_FULLFSYNC" pula "a compilação posix-generico, a única daqui que chama F_FULLFSYNC"
+    verifica "F_FULLFSYNC" pula "precisa da compilação posix-generico, a única daqui que chama F_FULLFSYNC"
 fi
 fim_do_caso
