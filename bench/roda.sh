@@ -57,7 +57,7 @@ bench/execucao.sh "$medidas" | tee "$medidas/execucao.md"
     # O registro medido: depois de uma mudança no registro, estes números
     # são os de outro, e a linha o diz.
     echo "Medido em $(date +%F), com o registro de $(python3 tests/descricao.py formato/funcionario.ksy --tamanho) bytes," \
-        "por \`bench/roda.sh\` numa máquina $(uname -m) de $(nproc) núcleos" \
+        "por \`bench/roda.sh\` em $(nproc) de $(nproc --all) núcleos de uma máquina $(uname -m)" \
         "(${processador:-processador desconhecido}), $(c++ --version | head -n 1), compilação Release;" \
         "mediana de 3 repetições:"
     echo

@@ -2,7 +2,8 @@
 # O laço de um aprendiz numa máquina pequena: depois de mudar uma linha dos
 # dados (o salário do primeiro funcionário de src/main.cpp), a atualização
 # (scripts/refaz_esperado.sh) e o comando de testes do README (cmake
-# --workflow --preset testes), presos a dois núcleos (taskset -c 0,1). Numa
+# --workflow --preset testes), presos a dois núcleos: os dois primeiros dos
+# que este script pode usar (os que quem o chamou lhe deu). Numa
 # cópia da árvore como está, com uma compilação já quente (uma rodada antes
 # das medidas); REPETICOES rodadas (padrão: 7), cada uma com outro salário.
 # Mostra de cada rodada o tempo inteiro, o das duas partes e os três testes
@@ -17,6 +18,7 @@ atualiza=
 [ "${1:-}" != --atualiza ] || { atualiza=sim; shift; }
 repeticoes=${1:-7}
 command -v taskset >/dev/null || { echo "falta taskset (util-linux)" >&2; exit 1; }
+nucleos=$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:2])))')
 
 copia=$(mktemp -d)
 trap 'rm -rf "$copia"' EXIT
@@ -40,13 +42,13 @@ tempos_da_parte=$copia/tempos
 rodada() {
     sed -i "s/$primeiro/\\1$1.0\\2/" src/main.cpp
     local TIMEFORMAT='%R %U %S' refaz testes
-    { time taskset -c 0,1 scripts/refaz_esperado.sh >"$registro" 2>&1; } 2>"$tempos_da_parte" || {
+    { time taskset -c "$nucleos" scripts/refaz_esperado.sh >"$registro" 2>&1; } 2>"$tempos_da_parte" || {
         echo "a atualização falhou: nada medido" >&2
         tail -n 20 "$registro" >&2
         exit 1
     }
     refaz=$(cat "$tempos_da_parte")
-    { time taskset -c 0,1 cmake --workflow --preset testes >"$registro" 2>&1; } 2>"$tempos_da_parte" || {
+    { time taskset -c "$nucleos" cmake --workflow --preset testes >"$registro" 2>&1; } 2>"$tempos_da_parte" || {
         echo "o comando de testes falhou: nada medido" >&2
         sed -n '/\*\*\*\(Failed\|Timeout\)/,$p' "$registro" | head -n 60 >&2
         exit 1
@@ -72,9 +74,8 @@ done
 mediana=$(printf '%s\n' "${tempos[@]}" | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
 processador=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo 2>/dev/null | head -n 1)
 tabela=$(
-    echo "Medido em $(date +%F) por \`bench/testes.sh\`, presos a 2 dos $(nproc --all) núcleos" \
-        "(${processador:-processador desconhecido}): $(ctest --test-dir build/padrao -N | sed -n 's/^Total Tests: //p')" \
-        "testes, $repeticoes rodadas."
+    echo "Medido em $(date +%F) por \`bench/testes.sh\`, presos aos núcleos $nucleos, de $(nproc --all)" \
+        "(${processador:-processador desconhecido}), $repeticoes rodadas."
     echo
     echo "| atualização e comando de testes em 2 núcleos | segundos |"
     echo "|---|---:|"
