@@ -95,8 +95,12 @@ total=$(stat -c %s "$novo/funcionario.dat")
 registro=$((total / finais))
 mkdir "$rascunho/iniciais"
 (cd "$rascunho/iniciais" && prlimit --fsize=$((iniciais * registro)) "$programa" >/dev/null 2>&1) || true
-[ "$(stat -c %s "$rascunho/iniciais/funcionario.dat")" -eq $((iniciais * registro)) ] ||
+if [ "$(stat -c %s "$rascunho/iniciais/funcionario.dat")" -ne $((iniciais * registro)) ]; then
+    # Um disco cheio também corta a execução: é ele que se diz, então.
+    head -c $((iniciais * registro)) /dev/zero 2>/dev/null >"$rascunho/espaco" ||
+        nada "o disco de build/ está cheio: não cabem os $((iniciais * registro)) bytes dos $iniciais registros da primeira listagem"
     nada "a execução cortada depois dos $iniciais registros da primeira listagem não deixou $((iniciais * registro)) bytes"
+fi
 mv "$rascunho/iniciais/funcionario.dat" "$novo/cinco_registros.dat"
 
 # As cópias nos documentos, feitas do tests/esperado/ novo, na árvore copiada.

@@ -186,7 +186,39 @@ def passos_no_manual():
     return "".join(f".IP {k}. 4\n{passo}\n" for k, passo in enumerate(passos_da_execucao(), 1))
 
 
+def como_se_mostra(valor):
+    """Um valor lido pela descrição do formato, como o programa e o leitor o
+    mostram: um texto até o primeiro zero, um real com duas casas."""
+    if isinstance(valor, bytes):
+        return valor.split(b"\0", 1)[0].decode("utf-8", errors="replace")
+    return f"{valor:.2f}" if isinstance(valor, float) else str(valor)
+
+
+def campos_que_diferem(mostrados_pelo_programa, lidos_pela_descricao):
+    """Os campos de um registro cujo valor, lido pela descrição do formato,
+    o programa não mostrou, cada um com o que o arquivo diz e o que o
+    programa mostrou no lugar."""
+    sobra = " ".join(mostrados_pelo_programa).split()
+    faltam = []
+    for campo, valor in zip(campos, lidos_pela_descricao):
+        palavras = como_se_mostra(valor).split()
+        if all(palavra in sobra for palavra in palavras):
+            for palavra in palavras:
+                sobra.remove(palavra)
+        else:
+            faltam.append(campo)
+    return [f"campo {campo.nome}: o arquivo diz \"{como_se_mostra(valor)}\""
+            for campo, valor in zip(campos, lidos_pela_descricao) if campo in faltam], sobra
+
+
 def listagem_do_leitor():
+    """A listagem de formato/lista.py; antes, o arquivo lido de três jeitos
+    (o que o programa mostrou, lista.py e a descrição formato/funcionario.ksy)
+    diz qual parte está errada quando não batem."""
+    if len(dados) % tamanho:
+        sys.exit(f"tests/esperado/funcionario.dat tem {len(dados)} bytes, que não são registros "
+                 f"inteiros de {tamanho} bytes (o tamanho de hoje): tests/esperado/ está velho; "
+                 f"{REFAZ} o refaz")
     resultado = subprocess.run(
         [sys.executable, f"{raiz}/formato/lista.py", f"{raiz}/tests/esperado/funcionario.dat"],
         capture_output=True, env={**os.environ, "PYTHONIOENCODING": "utf-8"})
@@ -194,14 +226,40 @@ def listagem_do_leitor():
     # Cada linha do leitor, menos os espaços, é o byte do registro e os
     # valores que o programa mostrou dele: os mesmos, na ordem dos campos no
     # arquivo, que não precisa ser a ordem em que o bloco os mostra.
-    esperadas = [[str(k * tamanho), *sorted(" ".join(valores).split())]
-                 for k, valores in enumerate(ultima_listagem)]
-    lidas = [[byte, *sorted(valores)] for byte, *valores in (linha.split() for linha in linhas[1:])]
-    if resultado.returncode != 0 or lidas != esperadas:
-        sys.exit(f"formato/lista.py não lê tests/esperado/funcionario.dat como o programa o mostrou "
-                 f"na última listagem de saida.txt (a tabela CAMPOS dele está como o formato?); "
-                 f"nada foi refeito:\n" + "\n".join(linhas) + resultado.stderr.decode("utf-8"))
-    return bloco_de_texto("\n".join(linhas) + "\n")
+    registros = [dados[k:k + tamanho] for k in range(0, len(dados), tamanho)]
+    lidos = [descricao.valores(campos, registro) for registro in registros]
+    pelo_programa = [[str(k * tamanho), *sorted(" ".join(valores).split())]
+                     for k, valores in enumerate(ultima_listagem)]
+    pela_descricao = [[str(k * tamanho), *sorted(" ".join(map(como_se_mostra, valores)).split())]
+                      for k, valores in enumerate(lidos)]
+    pelo_leitor = [[byte, *sorted(valores)]
+                   for byte, *valores in (linha.split() for linha in linhas[1:])]
+    if resultado.returncode == 0 and pelo_leitor == pelo_programa:
+        return bloco_de_texto("\n".join(linhas) + "\n")
+    listagem = "\n".join(linhas) + resultado.stderr.decode("utf-8")
+    if resultado.returncode == 0 and pelo_leitor == pela_descricao:
+        # O leitor e a descrição leem o arquivo igual: o que o programa
+        # mostrou é que difere dele.
+        diferencas = []
+        for k, (mostrados, valores) in enumerate(zip(ultima_listagem, lidos)):
+            faltam, no_lugar = campos_que_diferem(mostrados, valores)
+            if faltam:
+                diferencas.append(f"registro {k}, {'; '.join(faltam)}; o programa mostrou no "
+                                  f"lugar \"{' '.join(no_lugar)}\"")
+        if len(ultima_listagem) != len(lidos):
+            diferencas.append(f"o programa mostrou {len(ultima_listagem)} registros, e o arquivo "
+                              f"tem {len(lidos)}")
+        if refaz:
+            sys.exit("o programa lê ou mostra o arquivo que acaba de gravar de outro jeito que "
+                     "formato/lista.py e formato/funcionario.ksy, que o leem igual: confira a "
+                     "leitura e a impressão em src/funcionario.cpp; nada foi refeito:\n"
+                     + "\n".join(diferencas))
+        sys.exit("formato/lista.py e formato/funcionario.ksy leem tests/esperado/funcionario.dat "
+                 "igual, e não como tests/esperado/saida.txt o mostra: tests/esperado/ está velho; "
+                 f"{REFAZ} o refaz:\n" + "\n".join(diferencas))
+    sys.exit("formato/lista.py não lê tests/esperado/funcionario.dat como formato/funcionario.ksy "
+             + ("e o programa o leem" if pelo_programa == pela_descricao else "o lê")
+             + " (a tabela CAMPOS dele está como o formato?); nada foi refeito:\n" + listagem)
 
 
 #   documento | nome da cópia | como ela se faz
