@@ -274,11 +274,16 @@ TEST(Formato, TextosQueEnchemOCampoDeixamSoOTerminador) {
     }
 }
 
+// Pela tabela: o primeiro campo de texto e o seguinte, sejam quais forem os
+// seus nomes.
 TEST(Formato, TextoLongoDemaisNaoInvadeOCampoSeguinte) {
-    const std::string longo(campo::nome.largura + 10, 'x');
-    const auto registro = monta_registro(1, 1.0, {longo, "000.000.000-00"});
-    EXPECT_EQ(std::string(registro->nome), std::string(campo::nome.largura - 1, 'x'));
-    EXPECT_STREQ(registro->cpf, "000.000.000-00");
+    const std::vector<Campo> de_texto = campos_de_texto();
+    ASSERT_GE(de_texto.size(), 2U);
+    const std::string longo(de_texto[0].largura + 10, 'x');
+    const Bytes bytes = imagem(*monta_registro(1, 1.0, {longo, "000.000.000-00"}));
+    const std::string cheio(de_texto[0].largura - 1, 'x');
+    EXPECT_EQ(bytes_do(bytes, de_texto[0]), texto(cheio.c_str(), de_texto[0].largura));
+    EXPECT_EQ(bytes_do(bytes, de_texto[1]), texto("000.000.000-00", de_texto[1].largura));
 }
 
 // Quantos bytes tem o caractere UTF-8 bem formado no começo de bytes, dos
@@ -333,31 +338,31 @@ TEST(Formato, TextoLongoDemaisCortadoNumCaractereInteiro) {
         std::string texto;
         std::string guardado;
     };
-    // Textos de a até o último byte que cabe (a48, com o nome de 50 bytes),
-    // um antes (a47) e dois antes (a46): as larguras vêm do campo.
+    // Textos de a com um byte a menos do que cabe no campo (falta_1), dois
+    // (faltam_2) e três (faltam_3): as larguras vêm do campo.
     const std::size_t cabem = campo::nome.largura - 1;
-    const std::string a48(cabem - 1, 'a');
-    const std::string a47(cabem - 2, 'a');
-    const std::string a46(cabem - 3, 'a');
+    const std::string falta_1(cabem - 1, 'a');
+    const std::string faltam_2(cabem - 2, 'a');
+    const std::string faltam_3(cabem - 3, 'a');
     std::vector<Caso> casos = {
-        {a48 + "é", a48},                          // 2 bytes, o segundo fora
-        {a47 + "é", a47 + "é"},                    // 2 bytes, cabe exato
-        {a47 + "€x", a47},                         // 3 bytes, o último fora
-        {a48 + "€", a48},                          // 3 bytes, dois fora
-        {a46 + "😀", a46},                          // 4 bytes, o último fora
-        {a46 + "é€", a46 + "é"},                   // o que vem antes fica inteiro
-        {a48 + "\xe9\xe9", a48 + "\xe9"},          // Latin-1: na largura
-        {a47 + "é\xa9", a47 + "é"},                // um byte solto além do último caractere
-        {a47 + "\xbf\xbf\xbf", a47 + "\xbf\xbf"},  // continuações sem começo
+        {falta_1 + "é", falta_1},                  // 2 bytes, o segundo fora
+        {faltam_2 + "é", faltam_2 + "é"},          // 2 bytes, cabe exato
+        {faltam_2 + "€x", faltam_2},               // 3 bytes, o último fora
+        {falta_1 + "€", falta_1},                  // 3 bytes, dois fora
+        {faltam_3 + "😀", faltam_3},                // 4 bytes, o último fora
+        {faltam_3 + "é€", faltam_3 + "é"},         // o que vem antes fica inteiro
+        {falta_1 + "\xe9\xe9", falta_1 + "\xe9"},  // Latin-1: na largura
+        {faltam_2 + "é\xa9", faltam_2 + "é"},      // um byte solto além do último caractere
+        {faltam_2 + "\xbf\xbf\xbf", faltam_2 + "\xbf\xbf"},  // continuações sem começo
         // Pela Tabela 3-7 do Unicode: um E0 ou um EF começam caracteres
         // bem formados (U+0800, U+FFFD), que saem inteiros...
-        {a48 + "\xe0\xa0\x80", a48},
-        {a48 + "\xef\xbf\xbd", a48},
+        {falta_1 + "\xe0\xa0\x80", falta_1},
+        {falta_1 + "\xef\xbf\xbd", falta_1},
         // ...mas uma forma longa demais, um substituto e um além de
         // U+10FFFF não são UTF-8: cortados na largura.
-        {a48 + "\xe0\x80\xaf", a48 + "\xe0"},
-        {a48 + "\xed\xa0\x80", a48 + "\xed"},
-        {a46 + "\xf4\x90\x80\x80", a46 + "\xf4\x90\x80"},
+        {falta_1 + "\xe0\x80\xaf", falta_1 + "\xe0"},
+        {falta_1 + "\xed\xa0\x80", falta_1 + "\xed"},
+        {faltam_3 + "\xf4\x90\x80\x80", faltam_3 + "\xf4\x90\x80"},
     };
     // Cada forma da Tabela 3-7 (o primeiro byte, a faixa do segundo, o
     // comprimento), com um caractere que começa 1 a n - 1 bytes antes do fim
