@@ -8,7 +8,7 @@
 #   fim_do_caso                           o resumo e o código de saída do caso
 #
 # Com LINHAS no ambiente (um padrão do shell), só rodam as linhas cujo título
-# casa com ele: LINHAS='limite de 89*' bash falhas/limite_de_tamanho.sh ...
+# casa com ele: LINHAS='saída cheia*' bash falhas/saida_padrao.sh ...
 # Com PARTE=i/N (o CMake a dá a um caso que diz "# partes: N"), só a i-ésima
 # de cada N linhas, para que as partes rodem lado a lado.
 
