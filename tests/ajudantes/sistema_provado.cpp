@@ -16,6 +16,8 @@
 //                            realloc e, por elas, operator new) em diante,
 //                            toda alocação falha, como com a memória esgotada
 //   CONTAGEM_DE_ALOCACOES=ARQUIVO  no fim, quantas alocações houve
+//   COMECOU=ARQUIVO          criado na primeira chamada de main: quem roda
+//                            sabe que o Wine começou o programa
 //   SEM_BUFFER=1             a saída padrão sem buffer: cada escrita vai na
 //                            hora, e falha na hora
 //   FECHADOS=NUMEROS         os descritores do runtime do C com esses
@@ -126,6 +128,7 @@ const Falha& a_falha() {
     if (!falha.lida) {
         falha.lida = true;
         em_main = true;
+        acrescenta("COMECOU", "", 0);
         falha.chamada = chamadas;
         char nome[MAX_PATH];
         if (ambiente("FALHA_CHAMADA", nome)) {

@@ -213,20 +213,27 @@ com_prazo() {
 
 # Sob o Wine, começar um processo às vezes falha quando outros começam ao
 # mesmo tempo (CreateProcess com ERROR_INTERNAL_ERROR, que o start.exe do
-# Wine diz na saída, ou o código 53 sem texto algum, que o programa nunca
-# dá): o programa nem começou, e a execução se repete, até cinco vezes. No
-# Linux, uma vez só, sem nada a mais.
+# Wine diz na saída, ou o código 53 ou 1 sem texto algum): o programa de
+# teste nem chegou a main, onde cria $COMECOU, e a execução se repete, até
+# cinco vezes. No Linux, uma vez só, sem nada a mais.
 de_novo_se_o_wine_falhou() {
     local vez
     for ((vez = 1; vez <= 5; vez++)); do
+        marca_o_comeco
         "$@"
         [ ${#emulador[@]} -gt 0 ] && o_wine_nao_comecou || break
         echo "o Wine não começou a execução (código $status); de novo"
     done
 }
 o_wine_nao_comecou() {
-    [ "$status" -ne 53 ] || [ -s "$saida" ] || [ -s "$erros" ] || return 0
-    grep -q -a -e '^ShellExecuteEx failed' -e '^wine: could not load' "$saida" "$erros" 2>/dev/null
+    [ ! -e "$COMECOU" ]
+}
+# O arquivo que o programa de teste do Windows cria ao começar main, na
+# pasta $trabalho/comecos (de caso_do_windows, lib/windows.sh).
+marca_o_comeco() {
+    [ ${#emulador[@]} -gt 0 ] || return 0
+    export COMECOU=$trabalho/comecos/${saida##*/}
+    rm -f "$COMECOU"
 }
 
 # Um programa do Windows escreve num arquivo ou num cano cada quebra de

@@ -60,6 +60,7 @@ comeca_esperando() {
     for ((vez = 1; vez <= 5; vez++)); do
         # Sem o aviso da execução anterior, que espera_texto acharia cedo demais.
         rm -f "$saida" "$erros"
+        marca_o_comeco
         (
             cd "$execucao" &&
                 exec timeout --foreground 60 "${antes_do_programa[@]}" "${emulador[@]}" "$programa" >"$saida" 2>"$erros"

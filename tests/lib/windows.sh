@@ -38,6 +38,10 @@ caso_do_windows() {
     chamadas=$trabalho/chamadas
     # shellcheck disable=SC2034 # para os casos
     contagem=$trabalho/contagem
+    # Onde o programa de teste diz que começou (marca_o_comeco,
+    # lib/execucao.sh), também como outro usuário (sem_permissao).
+    mkdir "$trabalho/comecos"
+    chmod 1777 "$trabalho/comecos"
 }
 
 # O lançador, na pasta de trabalho (o Wine, no locale C dos casos, não abre
@@ -73,8 +77,17 @@ roda_no_console_uma_vez() {
     printf '%s\n' "$comando" >"$trabalho/no_console.sh"
     "${tmux[@]}" new-session -d -x 400 -y 300 -s console "bash '$trabalho/no_console.sh'"
     timeout 120 "${tmux[@]}" wait-for pronto || reprova "a execução no console não terminou em 120 s"
-    # A tela, sem as linhas vazias de baixo, que ninguém escreveu.
-    "${tmux[@]}" capture-pane -p -t console | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' >"$saida"
+    # A tela, sem as linhas vazias de baixo, que ninguém escreveu. O console
+    # do Wine desenha no terminal depois que o programa acaba: a tela vale
+    # quando duas leituras seguidas, com 0,2 s entre elas, são iguais.
+    local antes='' agora i
+    for ((i = 0; i < 50; i++)); do
+        agora=$("${tmux[@]}" capture-pane -p -t console | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}')
+        [ "$i" -eq 0 ] || [ "$agora" != "$antes" ] || break
+        antes=$agora
+        sleep 0.2
+    done
+    printf '%s\n' "$agora" >"$saida"
     "${tmux[@]}" wait-for -S lida
     "${tmux[@]}" kill-server 2>/dev/null
     status=$(cat "$trabalho/status")
