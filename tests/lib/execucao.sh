@@ -180,6 +180,7 @@ roda() {
     sem_cr
 }
 roda_uma_vez() {
+    tira_a_armadilha
     (cd "$execucao" && exec "${sinais_padrao[@]}" "$@" "${emulador[@]}" "$programa" >"$saida" 2>"$erros" \
         <&"$entrada_do_caso" {entrada_do_caso}<&-) &
     com_prazo $!
@@ -200,6 +201,7 @@ com_prazo() {
     local execucao_pid=$1 relogio terminou
     sleep "$prazo_da_execucao" &
     relogio=$!
+    eval "$armadilha"
     wait -n -p terminou "$execucao_pid" "$relogio"
     status=$?
     if [ "$terminou" = "$relogio" ]; then
@@ -209,6 +211,15 @@ com_prazo() {
     fi
     kill "$relogio" 2>/dev/null
     wait "$relogio" 2>/dev/null
+}
+
+# Um processo em segundo plano, morto antes de o bash dele fazer exec, roda
+# o trap de EXIT da linha (o umount de um caso, o kill dos outros): as
+# execuções e o relógio começam sem ele, que com_prazo devolve.
+armadilha=
+tira_a_armadilha() {
+    armadilha=$(trap -p EXIT)
+    trap - EXIT
 }
 
 # Sob o Wine, começar um processo às vezes falha quando outros começam ao
@@ -260,6 +271,7 @@ roda_por_cano() {
     sem_cr
 }
 roda_por_cano_uma_vez() {
+    tira_a_armadilha
     (
         cd "$execucao" || exit 125
         "${sinais_padrao[@]}" "$@" "${emulador[@]}" "$programa" 2>"$erros" <&"$entrada_do_caso" \
@@ -275,6 +287,7 @@ roda_sem_saida() {
     sem_cr
 }
 roda_sem_saida_uma_vez() {
+    tira_a_armadilha
     [ ${#emulador[@]} -eq 0 ] || : >"$saida"
     (cd "$execucao" && exec "${sinais_padrao[@]}" "$@" "${emulador[@]}" "$programa" >&- 2>"$erros" \
         <&"$entrada_do_caso" {entrada_do_caso}<&-) &
@@ -486,6 +499,7 @@ roda_com() {
     sem_cr
 }
 roda_com_uma_vez() {
+    tira_a_armadilha
     local redirecionamentos=$1
     shift
     (cd "$execucao" && exec "${sinais_padrao[@]}" bash -c "exec \"\$@\" $redirecionamentos" roda_com \

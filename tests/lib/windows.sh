@@ -53,6 +53,7 @@ roda_pelo_lancador() {
     sem_cr
 }
 roda_pelo_lancador_uma_vez() {
+    tira_a_armadilha
     (cd "$execucao" && exec "${antes_do_lancador[@]}" "${emulador[@]}" "$trabalho/lancador.exe" "$@" "$programa" \
         >"$saida" 2>"$erros" <&"$entrada_do_caso" {entrada_do_caso}<&-) &
     com_prazo $!
