@@ -11,7 +11,7 @@ caso_do_windows "$@"
 
 execucoes=10
 rodada() {
-    local i
+    local i esperaram=0
     limpa
     # Cada uma de novo, até cinco vezes, se o Wine não a começou
     # (de_novo_se_o_wine_falhou, lib/execucao.sh).
@@ -28,10 +28,18 @@ rodada() {
         sem_cr "$trabalho/saida.$i" "$trabalho/erros.$i"
         [ "$status" = 0 ] || reprova "execução $i: código de saída $status"
         tem_texto "$trabalho/saida.$i" "$texto_completo" || reprova "execução $i: a saída difere da execução normal"
-        [ ! -s "$trabalho/erros.$i" ] || tem_texto "$trabalho/erros.$i" "$esperando" ||
-            reprova "execução $i: erro padrão: $(cat "$trabalho/erros.$i")"
+        if tem_texto "$trabalho/erros.$i" "$esperando"; then
+            esperaram=$((esperaram + 1))
+        else
+            tem_texto "$trabalho/erros.$i" "" || reprova "execução $i: erro padrão: $(cat "$trabalho/erros.$i")"
+        fi
     done
     confere_dados_completos
+    # A corrida só aconteceu se uma encontrou outra com o arquivo (o aviso
+    # da espera): numa máquina ocupada demais, elas se sucedem sem se
+    # sobrepor, e a rodada não diz nada.
+    echo "$esperaram de $execucoes execuções encontraram outra com o arquivo"
+    ((esperaram > 0)) || pula "a máquina ocupada demais: nenhuma das $execucoes execuções encontrou outra com o arquivo"
 }
 
 for r in 1 2 3 4 5; do
