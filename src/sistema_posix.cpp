@@ -336,9 +336,9 @@ Pedido trava(int descritor, Espera espera) {
 // existe, cada número até o maior que um processo pode ter: os limites de
 // agora não bastam, pois quem chamou pode tê-los baixado depois de abrir o
 // arquivo acima deles. Esse teto é o fs.nr_open do Linux, 1 << 20 se
-// ninguém o mudou (olhar tudo até ele leva cerca de 0,7 s, só quando a
+// ninguém o mudou (olhar tudo até ele é um fcntl por número, só quando a
 // abertura ou a trava encontra outro programa), ou um limite maior que
-// ele. As cópias desta execução têm FD_CLOEXEC; a saída e o erro padrão
+// ele, nunca além de INT_MAX. As cópias desta execução têm FD_CLOEXEC; a saída e o erro padrão
 // ficam de fora: têm as suas próprias regras.
 bool fecha_copias_herdadas(const Identidade& arquivo) {
     bool fechou = false;
