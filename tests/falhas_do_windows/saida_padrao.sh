@@ -13,7 +13,6 @@ caso_do_windows "$@"
 
 # A saída padrão num cano do Linux cuja leitura já se fechou.
 num_cano_sem_leitor() {
-    : >"$saida"
     (cd "$execucao" && python3 -c 'import os, subprocess, sys
 leitura, escrita = os.pipe()
 os.close(leitura)

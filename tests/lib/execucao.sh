@@ -288,7 +288,6 @@ roda_sem_saida() {
 }
 roda_sem_saida_uma_vez() {
     tira_a_armadilha
-    [ ${#emulador[@]} -eq 0 ] || : >"$saida"
     (cd "$execucao" && exec "${sinais_padrao[@]}" "$@" "${emulador[@]}" "$programa" >&- 2>"$erros" \
         <&"$entrada_do_caso" {entrada_do_caso}<&-) &
     com_prazo $!
