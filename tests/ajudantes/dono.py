@@ -13,9 +13,12 @@ Toma o arquivo e então escreve "pronto" e uma quebra de linha em PRONTO:
   lease          um lease de leitura, que solta 0,3 s (ou SEGUNDOS) depois de
                  lhe pedirem; com SEGUNDOS "fim", quando, depois do pedido, a
                  entrada padrão termina
-  lease_de_novo  um lease de leitura que, por 5 s, solta a cada pedido e toma
-                 de novo logo em seguida; então cria PRONTO.fim. O fim da
-                 entrada padrão o faz parar antes
+  lease_de_novo  um lease de leitura que, a cada pedido, solta e toma de novo
+                 logo em seguida, por 10 s desde o primeiro; escreve então em
+                 PRONTO.fim "esperou" se soltou para quem esperava no núcleo,
+                 "entrou sem esperar" se outro abriu o arquivo entre o soltar e
+                 o tomar de novo, ou "desistiu". O fim da entrada padrão o faz
+                 parar antes
   trocas         a trava de registro; põe outro arquivo travado sob o nome três
                  vezes, de 0,15 em 0,15 s
 
@@ -49,6 +52,25 @@ def toma_lease(nome, pronto):
     return arquivo, pedido
 
 
+def quebra_no_nucleo(arquivo):
+    """Diz, em até 0,1 s, se alguém espera no núcleo que o lease seja solto.
+
+    Em /proc/locks, quem espera vem logo abaixo do lease, com "->" e BREAKER;
+    uma abertura com O_NONBLOCK quebra o lease sem esperar e não aparece.
+    """
+    inode = f":{os.fstat(arquivo).st_ino} "
+    def quebra():
+        for _ in range(100):
+            with open("/proc/locks") as travas:
+                linhas = travas.read().splitlines()
+            numeros = {l.split(":")[0] for l in linhas if " LEASE " in l and inode in l}
+            if any(l.split(":")[0] in numeros and "-> LEASE" in l and "BREAKER" in l for l in linhas):
+                return True
+            time.sleep(0.001)
+        return False
+    return quebra
+
+
 def main():
     tipo, nome, pronto = sys.argv[1:4]
     ate_o_fim = sys.argv[4:] == ["fim"]
@@ -80,28 +102,33 @@ def main():
         fcntl.fcntl(arquivo, fcntl.F_SETLEASE, fcntl.F_UNLCK)
     elif tipo == "lease_de_novo":
         arquivo, pedido = toma_lease(nome, pronto)
-        fim = time.monotonic() + 5
-        tem_lease = True
-        while time.monotonic() < fim:
+        quebra = quebra_no_nucleo(arquivo)
+        fim = None
+        desfecho = "desistiu"
+        while fim is None or time.monotonic() < fim:
             if select.select([sys.stdin], [], [], 0)[0] and not os.read(sys.stdin.fileno(), 1):
                 break
             if pedido:
+                # O prazo conta do primeiro pedido, não da partida da
+                # execução, que uma máquina ocupada atrasa.
+                fim = fim or time.monotonic() + 10
                 pedido.clear()
+                esperou = quebra()
                 fcntl.fcntl(arquivo, fcntl.F_SETLEASE, fcntl.F_UNLCK)
-                tem_lease = False
-            if not tem_lease:
-                # Falha enquanto outro programa tem o arquivo aberto para
-                # gravar: então tenta de novo.
+                if esperou:
+                    desfecho = "esperou"
+                    break
+                # Falha se outro programa já tem o arquivo aberto para
+                # gravar: entrou entre o soltar e o tomar de novo.
                 try:
                     fcntl.fcntl(arquivo, fcntl.F_SETLEASE, fcntl.F_RDLCK)
-                    tem_lease = True
                 except OSError:
-                    pass
+                    desfecho = "entrou sem esperar"
+                    break
             time.sleep(0.001)
-        if tem_lease:
+        else:
             fcntl.fcntl(arquivo, fcntl.F_SETLEASE, fcntl.F_UNLCK)
-        if time.monotonic() >= fim:
-            avisa(pronto + ".fim", "fim")
+        avisa(pronto + ".fim", desfecho)
     elif tipo == "trocas":
         arquivo = os.open(nome, os.O_RDWR)
         fcntl.lockf(arquivo, fcntl.LOCK_EX)

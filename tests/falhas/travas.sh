@@ -77,15 +77,21 @@ lease() {
     termina_a_espera
 }
 
-# Um dono que solta o lease a cada pedido e o toma de novo logo em seguida,
-# por 5 s: a execução entra no primeiro pedido, não quando ele desiste.
+# Um dono que solta o lease a cada pedido e o toma de novo logo em seguida:
+# a execução entra no pedido em que espera no núcleo que ele o solte, não
+# quando ele desiste, nem por sorte entre o soltar e o tomar de novo.
 lease_de_novo() {
     limpa
     poe_antigo
     toma lease_de_novo
     roda
-    [ ! -e "$trabalho/pronto.1.fim" ] || reprova "só entrou quando o dono desistiu do lease"
     solta
+    case $(cat "$trabalho/pronto.1.fim" 2>/dev/null) in
+    esperou) ;;
+    desistiu) reprova "só entrou quando o dono desistiu do lease" ;;
+    "entrou sem esperar") reprova "entrou entre o soltar e o tomar de novo, sem esperar no núcleo pelo lease" ;;
+    *) reprova "o dono não disse como a execução entrou" ;;
+    esac
     confere_completa_depois_de_esperar
 }
 
