@@ -40,7 +40,7 @@ travado() {
 
 # Dois donos, um depois do outro: o lockf de um e, enquanto a execução espera
 # por ele, o flock de outro. Solto o primeiro, a execução toma as duas de
-# novo: não mexe em nada enquanto o segundo tem a sua.
+# novo: espera no núcleo pelo segundo sem ter mexido em nada.
 dois_donos() {
     limpa
     poe_antigo
@@ -48,7 +48,7 @@ dois_donos() {
     comeca_esperando
     toma flock 2
     solta 1
-    sleep 0.3
+    espera_na_fila 2 || reprova "não esperou no núcleo pelo flock do segundo dono"
     confere_parada
     solta 2
     termina_a_espera

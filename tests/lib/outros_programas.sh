@@ -8,6 +8,7 @@
 #   confere_parada                        ela não mexeu em nada enquanto esperava
 #   pid_do_programa                       o processo da execução em segundo plano
 #   confere_que_dorme PID                 ele dorme, não gira, durante 1 s
+#   espera_na_fila N                      ela espera no núcleo pela trava do dono N
 #   comeca_agitado MODO                   ajudantes/agitado.cpp, já em curso
 #   como_outro_usuario                    $usuario: o prefixo que roda como 65534, se root
 #   num_espaco_de_montagens "$0" "$@"     o caso de novo, onde pode montar
@@ -90,6 +91,25 @@ termina_a_espera() {
 # O processo da cópia do programa que roda agora (uma só).
 pid_do_programa() {
     pgrep -x -f -- "$programa" | head -n 1
+}
+
+# A execução em segundo plano espera no núcleo pela trava do dono $1 (de
+# toma): em /proc/locks, uma linha "->" logo abaixo da trava que o processo
+# dele tem sobre funcionario.dat. Falha, em vez de esperar, se a execução
+# terminou; em até 30 s.
+espera_na_fila() {
+    local inode i
+    [ -r /proc/locks ] || pula "sem /proc/locks"
+    inode=$(stat -c %i "$execucao/funcionario.dat") || return 1
+    for ((i = 0; i < 1500; i++)); do
+        awk -v dono="${dono_pid[$1]}" -v inode="$inode" '
+            $2 != "->" && $5 == dono && $6 ~ ":" inode "$" { trava[$1] = 1 }
+            $2 == "->" && ($1 in trava) { achou = 1 }
+            END { exit !achou }' /proc/locks && return 0
+        kill -0 "$programa_pid" 2>/dev/null || return 1
+        sleep 0.02
+    done
+    return 1
 }
 
 # O processo $1 dorme enquanto espera: de 1 s, fica menos da metade rodando
