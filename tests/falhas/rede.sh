@@ -57,9 +57,10 @@ except OSError:
 sys.exit(1)' "$execucao/funcionario.dat" || reprova "no modelo, flock e lockf não se veem"
 }
 
-# Uma execução sozinha nunca espera por si mesma.
+# Uma execução sozinha nunca espera por si mesma: se espera, o prazo de
+# toda execução a para, com o aviso de espera no erro padrão.
 sozinha() {
-    roda timeout 5
+    roda
     confere_completa
 }
 
