@@ -205,6 +205,8 @@ com_prazo() {
     wait -n -p terminou "$execucao_pid" "$relogio"
     status=$?
     if [ "$terminou" = "$relogio" ]; then
+        # Também o que a subshell começou, se ela não fez exec (um cano).
+        pkill -KILL -P "$execucao_pid" 2>/dev/null
         kill -KILL "$execucao_pid" 2>/dev/null
         wait "$execucao_pid" 2>/dev/null
         reprova "a execução passou de $prazo_da_execucao s, esperando para sempre; erro padrão: $(head -c 300 "$erros" 2>/dev/null)"
