@@ -24,15 +24,7 @@ saida_que_falha() {
         roda_com '>/dev/full' env "${antes[@]}"
         ;;
     fechada) roda_sem_saida "${antes[@]}" ;;
-    cano_sem_leitor)
-        precisa python3
-        (cd "$execucao" && python3 -c 'import os, subprocess, sys
-leitura, escrita = os.pipe()
-os.close(leitura)
-sys.exit(subprocess.run(sys.argv[1:], stdout=escrita).returncode)' "${antes[@]}" \
-            "$programa" 2>"$erros")
-        status=$?
-        ;;
+    cano_sem_leitor) roda_num_cano_sem_leitor "${antes[@]}" ;;
     esac
     confere_status 1
     confere_dados_completos

@@ -11,15 +11,6 @@ set -u
 source "$(dirname "$0")/../lib/windows.sh"
 caso_do_windows "$@"
 
-# A saída padrão num cano do Linux cuja leitura já se fechou.
-num_cano_sem_leitor() {
-    (cd "$execucao" && python3 -c 'import os, subprocess, sys
-leitura, escrita = os.pipe()
-os.close(leitura)
-sys.exit(subprocess.run(sys.argv[1:], stdout=escrita).returncode)' "$@" "${emulador[@]}" "$programa" 2>"$erros")
-    status=$?
-}
-
 # $1: cheia, fechada, cano_sem_leitor ou cano_do_windows; $2: com ou sem buffer.
 saida_que_falha() {
     limpa
@@ -31,11 +22,7 @@ saida_que_falha() {
         roda_com '>/dev/full' "${antes[@]}"
         ;;
     fechada) roda_sem_saida "${antes[@]}" ;;
-    cano_sem_leitor)
-        precisa python3
-        de_novo_se_o_wine_falhou num_cano_sem_leitor "${antes[@]}"
-        sem_cr
-        ;;
+    cano_sem_leitor) roda_num_cano_sem_leitor "${antes[@]}" ;;
     cano_do_windows)
         antes_do_lancador=("${antes[@]}")
         roda_pelo_lancador cano_fechado

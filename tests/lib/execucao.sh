@@ -267,7 +267,9 @@ sem_cr() {
 }
 
 # Como roda, com a saída padrão indo para $saida por um cano, fora do
-# alcance de um limite de tamanho de arquivo (prlimit --fsize).
+# alcance de um limite de tamanho de arquivo (prlimit --fsize). Quem lê o
+# cano, em $execucao, é $leitor_do_cano (cat, ou tee -a funcionario.dat).
+leitor_do_cano=(cat)
 roda_por_cano() {
     de_novo_se_o_wine_falhou roda_por_cano_uma_vez "$@"
     sem_cr
@@ -277,9 +279,31 @@ roda_por_cano_uma_vez() {
     (
         cd "$execucao" || exit 125
         "${sinais_padrao[@]}" "$@" "${emulador[@]}" "$programa" 2>"$erros" <&"$entrada_do_caso" \
-            {entrada_do_caso}<&- | cat >"$saida"
+            {entrada_do_caso}<&- | "${leitor_do_cano[@]}" >"$saida"
         exit "${PIPESTATUS[0]}"
     ) &
+    com_prazo $!
+}
+
+# Como roda, com a saída padrão num cano cuja leitura já se fechou: um
+# python3 faz o cano e dá lugar ao programa (exec), com SIGPIPE e SIGXFSZ
+# na ação padrão, que ele ignora.
+roda_num_cano_sem_leitor() {
+    precisa python3
+    de_novo_se_o_wine_falhou roda_num_cano_sem_leitor_uma_vez "$@"
+    sem_cr
+}
+roda_num_cano_sem_leitor_uma_vez() {
+    tira_a_armadilha
+    (cd "$execucao" && exec python3 -c 'import os, signal, sys
+leitura, escrita = os.pipe()
+os.close(leitura)
+os.dup2(escrita, 1)
+os.close(escrita)
+for sinal in (signal.SIGPIPE, signal.SIGXFSZ):
+    signal.signal(sinal, signal.SIG_DFL)
+os.execvp(sys.argv[1], sys.argv[1:])' "${sinais_padrao[@]}" "$@" "${emulador[@]}" "$programa" 2>"$erros" \
+        <&"$entrada_do_caso" {entrada_do_caso}<&-) &
     com_prazo $!
 }
 
