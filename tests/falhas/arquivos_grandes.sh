@@ -4,9 +4,10 @@
 # posições de 64 bits.
 #
 # Uso: arquivos_grandes.sh PROGRAMA DIRETORIO_ESPERADO
+# também no Windows
 set -u
-# shellcheck source=../lib/casos.sh
-source "$(dirname "$0")/../lib/casos.sh"
+# shellcheck source=../lib/windows.sh
+source "$(dirname "$0")/../lib/windows.sh"
 caso_de_falha "$@"
 
 dados_grandes() {
@@ -16,16 +17,16 @@ dados_grandes() {
     confere_completa
 }
 
+# O texto acrescentado (do Windows, com CR LF) depois dos 3 GiB.
 saida_grande() {
     limpa
-    local grande=$trabalho/grande.log
+    local grande=$trabalho/grande.log acrescentado=$trabalho/acrescentado
     truncate -s 3G "$grande" 2>/dev/null || pula "não se pode criar um arquivo esparso de 3 GiB"
-    roda_com ">>$grande"
+    roda_com ">>$(printf %q "$grande")"
     confere_status 0
-    [ "$(tamanho "$grande")" -eq $((3 * 1024 * 1024 * 1024 + $(tamanho "$saida_completa"))) ] ||
-        reprova "grande.log com $(tamanho "$grande") bytes"
-    tail -c "$(tamanho "$saida_completa")" "$grande" | cmp -s - "$saida_completa" ||
-        reprova "a saída acrescentada difere da execução normal"
+    tail -c +$((3 * 1024 * 1024 * 1024 + 1)) "$grande" >"$acrescentado"
+    sem_cr "$acrescentado"
+    tem_texto "$acrescentado" "$texto_completo" || reprova "a saída acrescentada difere da execução normal"
     confere_dados_completos
     rm -f "$grande"
 }

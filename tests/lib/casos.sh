@@ -3,7 +3,9 @@
 # de um caso é uma conferência com título, que passa, falha ou fica pulada
 # sozinha. Para `source`, depois de nada: pede execucao.sh.
 #
-#   caso_de_falha PROGRAMA DIRETORIO_ESPERADO   começa o caso
+#   caso_de_falha PROGRAMA DIRETORIO_ESPERADO   começa o caso (no Windows, os
+#                                         argumentos de caso_do_windows)
+#   no_windows                            o caso roda sob o Wine?
 #   verifica TITULO COMANDO...            uma conferência com título, à parte
 #   fim_do_caso                           o resumo e o código de saída do caso
 #
@@ -82,9 +84,20 @@ fim_do_caso() {
 # testes: o programa não depende de quem o roda para não morrer deles. O caso roda
 # de novo assim, uma vez, e cada execução dele herda a ação padrão, sem um
 # env a mais em cada uma.
+#
+# Um caso com a linha "# também no Windows" roda também sob o Wine, com os
+# argumentos de caso_do_windows (lib/windows.sh, que ele carrega em vez
+# deste); nele, no_windows diz onde roda.
 caso_de_falha() {
+    if [ $# -eq 4 ]; then
+        caso_do_windows "$@"
+        return
+    fi
     na_acao_padrao "$@"
     prepara "$1" "$2"
+}
+no_windows() {
+    [ ${#emulador[@]} -gt 0 ]
 }
 # O caso roda de novo, com os argumentos que recebeu, nessa ação padrão.
 na_acao_padrao() {
