@@ -10,7 +10,7 @@ travado; a execução i escreve em SAIDA.i e SAIDA.i.erros. Então escreve
 "pronto" e uma quebra de linha em PRONTO, espera o fim da entrada padrão e
 solta o arquivo (fecha o seu descritor). Por fim espera cada execução e
 escreve o código de saída dela em SAIDA.i.status (124 se ela não terminou em
-20 s e foi morta). Nada fica entre este processo e COMANDO (um timeout(1)
+60 s, o prazo de toda execução nos casos, e foi morta). Nada fica entre este processo e COMANDO (um timeout(1)
 no meio teria uma cópia do descritor, e a trava com ela).
 
   flock_e_ofd  a trava de flock(2) e a OFD de fcntl(2), no mesmo arquivo aberto
@@ -42,6 +42,8 @@ import sys
 import time
 
 PR_SET_CHILD_SUBREAPER = 36
+# Segundos: só uma execução que espera para sempre chega a eles.
+PRAZO = 60
 
 
 def avisa(pronto, texto="pronto"):
@@ -63,7 +65,7 @@ def comeca(comando, diretorio, saida, i, herdados=(), entrada=subprocess.DEVNULL
 
 def espera(execucao):
     try:
-        return execucao.wait(timeout=20)
+        return execucao.wait(timeout=PRAZO)
     except subprocess.TimeoutExpired:
         execucao.kill()
         execucao.wait()
@@ -79,7 +81,8 @@ def morto(nome, pronto, saida, comando):
     ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
     flock = comeca(["flock", nome] + comando, os.path.dirname(nome), saida, 1)
     avisa(pronto)
-    fim = time.monotonic() + 10
+    # Até a execução dizer que espera, por mais que a máquina a atrase.
+    fim = time.monotonic() + PRAZO
     while time.monotonic() < fim:
         if os.path.getsize(f"{saida}.1.erros") > 0:
             break
@@ -87,7 +90,7 @@ def morto(nome, pronto, saida, comando):
     flock.send_signal(signal.SIGKILL)
     flock.wait()
     # A execução, agora filha deste processo.
-    signal.alarm(20)
+    signal.alarm(PRAZO)
     _, estado = os.wait()
     escreve_status(saida, 1, os.waitstatus_to_exitcode(estado))
 
