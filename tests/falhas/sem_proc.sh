@@ -91,7 +91,7 @@ acima_do_limite() {
     limpa
     poe_antigo
     # shellcheck disable=SC2016 # o "$@" é o do bash
-    roda timeout 60 bash -c "ulimit -S -n 8192 && exec 5000<>funcionario.dat && flock 5000 &&
+    roda bash -c "ulimit -S -n 8192 && exec 5000<>funcionario.dat && flock 5000 &&
         ulimit $1 -n 1024 && exec \"\$@\"" bash "${preload[@]}"
     confere_completa
 }

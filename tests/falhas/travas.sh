@@ -234,7 +234,7 @@ verifica "sob flock -s funcionario.dat" sob_flock espera flock -s funcionario.da
 verifica "sob flock funcionario.dat, por um script" sob_flock espera \
     flock funcionario.dat sh -c 'exec "$0" "$@"' "$ajudantes/ate_esperar.sh" "$erros"
 verifica "sob flock -o funcionario.dat" sob_flock espera flock -o funcionario.dat "$ajudantes/ate_esperar.sh" "$erros"
-verifica "sob flock funcionario.lock" sob_flock completa flock funcionario.lock timeout 20
+verifica "sob flock funcionario.lock" sob_flock completa flock funcionario.lock
 verifica "sob flock -s, com o flock -s de outro" partilhada_ao_lado
 # Quem chama trava a entrada padrão e dá lugar à execução (exec): a cópia
 # herdada é a única que tem a trava, e fechada, a trava vai com ela.
