@@ -35,14 +35,17 @@ trava_falha() {
 # $1: a chamada; $2: o erro que ela dá sempre; $3: se a execução pode dizer
 # que espera (sim só para o EWOULDBLOCK de flock, a resposta de quem tem a
 # trava; um EACCES ou EAGAIN da trava de registro que F_OFD_GETLK não
-# confirma é uma recusa). Termina em poucos segundos com a mensagem da
-# abertura e o arquivo antigo intacto.
+# confirma é uma recusa). Termina, depois de poucos pedidos (não tenta de
+# novo sem fim), com a mensagem da abertura e o arquivo antigo intacto.
 trava_recusada() {
     limpa
     poe_antigo
-    roda timeout 5 "${sob_strace[@]}" -o /dev/null -e trace=flock,fcntl,fcntl64 \
+    roda "${sob_strace[@]}" -o "$trabalho/pedidos" -e trace=flock,fcntl,fcntl64 \
         -e inject="$1:error=$2"
-    [ "$status" -ne 124 ] || reprova "não terminou em 5 s"
+    local pedidos
+    # Os pedidos da trava, não os fcntl que leem os descritores.
+    pedidos=$(grep -c -E '^(flock\(.*LOCK_EX|fcntl(64)?\(.*F_WRLCK)' "$trabalho/pedidos")
+    ((pedidos <= 20)) || reprova "$pedidos pedidos de trava, todos recusados"
     confere_status 1
     tem_texto "$saida" $'Erro ao abrir arquivo\n' || reprova "saída: $(cat "$saida")"
     if [ "$3" = sim ]; then
