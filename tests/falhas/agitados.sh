@@ -1,37 +1,43 @@
 #!/usr/bin/env bash
 # Outros programas que não param ao lado da execução: um que toma e solta a
 # trava sem pausa, um que cria e apaga o nome sem pausa, e uma camada de
-# travas que se contradiz. A execução espera dormindo, ou olha o nome de
-# novo, e nunca desiste por um instante de azar.
+# travas que se contradiz; no Windows, um que toma e solta a trava
+# (LockFileEx) sem pausa, ou abre o arquivo sem partilhar a escrita e o
+# fecha sem pausa. A execução espera dormindo, ou olha o nome de novo, e
+# nunca desiste por um instante de azar.
 #
 # Uso: agitados.sh PROGRAMA DIRETORIO_ESPERADO
 # No ambiente, AGITADO (ajudantes/agitado.cpp) e BIBLIOTECA_CONTRADITORIO
-# (ajudantes/contraditorio.cpp).
+# (ajudantes/contraditorio.cpp); no Windows, OUTRO_DO_WINDOWS
+# (ajudantes/outro_do_windows.cpp).
 # partes: 2
+# também no Windows
 set -u
-# shellcheck source=../lib/casos.sh
-source "$(dirname "$0")/../lib/casos.sh"
-# shellcheck source=../lib/outros_programas.sh
-source "$(dirname "$0")/../lib/outros_programas.sh"
+# shellcheck source=../lib/windows.sh
+source "$(dirname "$0")/../lib/windows.sh"
 caso_de_falha "$@"
 
 # Outro programa que toma e solta a trava sem pausa (ajudantes/agitado.cpp,
-# do jeito $1), já em curso: cada execução espera por ele quando preciso e
-# vai até o fim, exata; nenhuma toma um instante sem dono por uma recusa
-# (uma recusa assim aparece em menos de dez execuções que o encontram). As
-# execuções seguem até 30 ou mais, 10 delas tendo encontrado a trava dele
-# (o aviso da espera); numa máquina ocupada demais para isso em 40 s, a
-# linha fica pulada.
+# ou, no Windows, ajudantes/outro_do_windows.cpp, do jeito $1), já em curso:
+# cada execução espera por ele quando preciso e vai até o fim, exata;
+# nenhuma toma um instante sem dono por uma recusa (uma recusa assim aparece
+# em menos de dez execuções que o encontram). As execuções seguem até 30 ou
+# mais, 10 delas tendo encontrado o outro com o arquivo (o aviso da espera);
+# numa máquina ocupada demais para isso em 60 s, a linha fica pulada.
 agitado() {
     limpa
     poe_antigo
-    comeca_agitado "$1"
+    if no_windows; then
+        agita_no_windows "$1"
+    else
+        comeca_agitado "$1"
+    fi
     local i=0 encontraram=0 inicio=$SECONDS
-    until ((i >= 30 && encontraram >= 10)) || ((SECONDS - inicio >= 40)); do
+    until ((i >= 30 && encontraram >= 10)) || ((SECONDS - inicio >= 60)); do
         i=$((i + 1))
         roda
         if [ "$status" -ne 0 ] || ! tem_texto "$saida" "$texto_completo"; then
-            reprova "a execução $i terminou com $status: $(tail -c 100 "$saida")"
+            reprova "a execução $i terminou com $status: $(tail -c 100 "$saida") $(cat "$erros")"
         fi
         if tem_texto "$erros" "$esperando"; then
             encontraram=$((encontraram + 1))
@@ -41,8 +47,8 @@ agitado() {
         confere_dados_completos
     done
     kill "$agitado_pid"
-    echo "$encontraram de $i execuções encontraram a trava do outro"
-    ((encontraram >= 10)) || pula "a máquina ocupada demais: só $encontraram de $i execuções encontraram a trava do outro em 40 s"
+    echo "$encontraram de $i execuções encontraram o outro com o arquivo"
+    ((encontraram >= 10)) || pula "a máquina ocupada demais: só $encontraram de $i execuções encontraram o outro com o arquivo em 60 s"
 }
 
 # Uma camada de travas que se contradiz (ajudantes/contraditorio.cpp: a
@@ -101,6 +107,11 @@ nome_agitado() {
     ((de_novo >= 5)) || pula "a máquina ocupada demais: só $de_novo de $i execuções olharam o nome mais de uma vez em 40 s"
 }
 
+if no_windows; then
+    verifica "outro programa do Windows toma e solta a trava sem parar" agitado agita_trava
+    verifica "outro programa do Windows abre sem partilhar a escrita e fecha sem parar" agitado agita_aberto
+    fim_do_caso
+fi
 for jeito in ofd posix; do
     verifica "outro programa toma e solta a trava $jeito sem parar" \
         fora_do_posix_generico "$travas_do_linux" agitado "$jeito"
