@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Só um arquivo comum guarda os registros e os devolve: um dispositivo, um
 # FIFO ou um soquete é recusado na abertura, sem nada escrito e sem esperar.
+# No Windows, um link do Linux para um dispositivo, um soquete ou um
+# dispositivo de bloco sob o nome.
 #
 # Uso: dispositivos.sh PROGRAMA DIRETORIO_ESPERADO
+# também no Windows
 set -u
-# shellcheck source=../lib/casos.sh
-source "$(dirname "$0")/../lib/casos.sh"
+# shellcheck source=../lib/windows.sh
+source "$(dirname "$0")/../lib/windows.sh"
 caso_de_falha "$@"
 
 confere_recusado() {
@@ -91,17 +94,24 @@ bloco() {
 # exclusividade (O_EXCL), que não segue o link; nada é criado no alvo. A
 # recusa vem na primeira volta, sem os recomeços de um nome que muda: o nome
 # é aberto uma vez para olhar e uma para criar (no caminho posix-generico,
-# olhado com stat, e aberto só para criar).
+# olhado com stat, e aberto só para criar). O Wine não mostra um link do
+# Linux como ponto de nova análise (o que e_link procura, no Windows) e
+# esconde um link quebrado: ali a execução olha o nome de novo, como um nome
+# que muda, e é recusada depois das dez vezes.
 link_quebrado() {
-    precisa strace
     limpa
     ln -s "$trabalho/alvo_que_nao_existe" "$execucao/funcionario.dat"
-    roda "${sob_strace[@]}" -o "$trabalho/rastro" -e trace=open,openat
+    if no_windows; then
+        roda
+    else
+        precisa strace
+        roda "${sob_strace[@]}" -o "$trabalho/rastro" -e trace=open,openat
+        local vezes=2
+        [ -z "${FUNCIONARIO_POSIX_GENERICO:-}" ] || vezes=1
+        [ "$(grep -c '"funcionario.dat"' "$trabalho/rastro")" -eq "$vezes" ] ||
+            reprova "abriu o nome outras vezes que $vezes: $(grep funcionario.dat "$trabalho/rastro")"
+    fi
     confere_recusado
-    local vezes=2
-    [ -z "${FUNCIONARIO_POSIX_GENERICO:-}" ] || vezes=1
-    [ "$(grep -c '"funcionario.dat"' "$trabalho/rastro")" -eq "$vezes" ] ||
-        reprova "abriu o nome outras vezes que $vezes: $(grep funcionario.dat "$trabalho/rastro")"
     [ ! -e "$trabalho/alvo_que_nao_existe" ] || reprova "o alvo do link foi criado"
     [ -L "$execucao/funcionario.dat" ] || reprova "o link foi trocado"
 }
@@ -109,9 +119,10 @@ link_quebrado() {
 for destino in /dev/null /dev/zero /dev/full; do
     verifica "link para $destino" dispositivo "$destino"
 done
-verifica "FIFO travado" fifo_travado
-verifica "FIFO com um leitor esperando" fifo_com_leitor
-verifica "FIFO com um escritor esperando" fifo_com_escritor
+sem_fifo="não há FIFOs sob um nome no disco, e sob o Wine olhar um FIFO do Linux (CreateFileA) já o abre"
+verifica "FIFO travado" fora_do_windows "$sem_fifo" fifo_travado
+verifica "FIFO com um leitor esperando" fora_do_windows "$sem_fifo" fifo_com_leitor
+verifica "FIFO com um escritor esperando" fora_do_windows "$sem_fifo" fifo_com_escritor
 verifica "soquete" soquete
 verifica "link para um nome que não existe" link_quebrado
 verifica "dispositivo de bloco" bloco

@@ -6,6 +6,7 @@
 #   caso_de_falha PROGRAMA DIRETORIO_ESPERADO   começa o caso (no Windows, os
 #                                         argumentos de caso_do_windows)
 #   no_windows                            o caso roda sob o Wine?
+#   fora_do_windows MOTIVO COMANDO...     a linha, pulada no Windows
 #   verifica TITULO COMANDO...            uma conferência com título, à parte
 #   fim_do_caso                           o resumo e o código de saída do caso
 #
@@ -98,6 +99,14 @@ caso_de_falha() {
 }
 no_windows() {
     [ ${#emulador[@]} -gt 0 ]
+}
+# Roda COMANDO...; no Windows, a linha fica pulada com MOTIVO.
+#
+#   fora_do_windows MOTIVO COMANDO...
+fora_do_windows() {
+    ! no_windows || pula "no Windows, $1"
+    shift
+    "$@"
 }
 # O caso roda de novo, com os argumentos que recebeu, nessa ação padrão.
 na_acao_padrao() {
