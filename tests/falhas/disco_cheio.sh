@@ -1,15 +1,44 @@
 #!/usr/bin/env bash
 # Um sistema de arquivos cheio de verdade: um tmpfs pequeno, montado num
-# espaço de montagens só deste caso e enchido antes da execução.
+# espaço de montagens só deste caso e enchido antes da execução. No Windows,
+# quem cria e esvazia o arquivo é o servidor do Wine: o caso sobe o seu, num
+# prefixo do Wine só dele (o registro copiado e o drive_c do prefixo comum),
+# que vê a mesma montagem que a execução.
 #
 # Uso: disco_cheio.sh PROGRAMA DIRETORIO_ESPERADO
+# também no Windows
 set -u
-# shellcheck source=../lib/casos.sh
-source "$(dirname "$0")/../lib/casos.sh"
-# shellcheck source=../lib/outros_programas.sh
-source "$(dirname "$0")/../lib/outros_programas.sh"
+# shellcheck source=../lib/windows.sh
+source "$(dirname "$0")/../lib/windows.sh"
 num_espaco_de_montagens "$0" "$@"
 caso_de_falha "$@"
+
+# O prefixo deste caso, ao lado do comum (o WINEPREFIX dado, ou o do
+# emulador): um servidor novo, que termina com o caso.
+prefixo_do_wine_so_do_caso() {
+    local comum=${WINEPREFIX:-$(cd "$(dirname "${emulador[0]}")/.." && pwd)/build/wine} i
+    # Numa compilação nova, o emulador cria o prefixo comum na primeira
+    # execução, que pode ser esta, e o servidor dele grava o registro no
+    # disco só depois de um tempo (até 30 s): espera-se por ele.
+    mkdir "$trabalho/primeira"
+    (cd "$trabalho/primeira" && "${emulador[@]}" "$programa" >/dev/null 2>&1)
+    for ((i = 0; i < 90; i++)); do
+        [ -f "$comum/system.reg" ] && [ -f "$comum/user.reg" ] && break
+        sleep 1
+    done
+    [ -d "$comum/drive_c" ] && [ -f "$comum/system.reg" ] || pula "sem o prefixo do Wine em $comum, com o registro, em 90 s"
+    export WINEPREFIX=$trabalho/wine
+    mkdir "$WINEPREFIX"
+    # Com a data da última atualização do comum: sem ela, o wineboot do
+    # servidor novo reescreveria as DLLs do drive_c partilhado, debaixo das
+    # execuções dos outros casos.
+    cp -a "$comum"/*.reg "$comum/.update-timestamp" "$comum/dosdevices" "$WINEPREFIX/"
+    ln -s "$comum/drive_c" "$WINEPREFIX/drive_c"
+    trap '{ kill $(jobs -p) || true; } 2>/dev/null; wineserver -k 2>/dev/null; rm -rf "$trabalho"' EXIT
+}
+if no_windows; then
+    prefixo_do_wine_so_do_caso
+fi
 
 monta() {
     limpa
@@ -27,18 +56,32 @@ enche_inodes() {
 }
 desmonta() { umount "$execucao"; }
 
-# A gravação dos registros falha, e o arquivo fica sem nenhum; com a saída
-# padrão fechada, a mensagem vai para o erro padrão.
+# A gravação dos registros falha, e o arquivo fica sem nenhum; sem a saída
+# padrão (no Windows, pelo lançador), a mensagem vai para o erro padrão. Sob
+# o Wine, esvaziar o arquivo novo (_chsize_s) num disco cheio já falha (o
+# Wine escreve um byte para isso), e a execução pode parar antes, na
+# abertura.
 sem_espaco() {
+    local mensagens=("Erro ao gravar arquivo") m certa=
+    ! no_windows || mensagens+=("Erro ao abrir arquivo")
     monta size=4k
     enche_espaco
     roda
-    confere_falha "Erro ao gravar arquivo"
+    confere_status 1
+    confere_desfecho
+    for m in "${mensagens[@]}"; do [ "$mensagem" != "$m" ] || certa=1; done
+    [ -n "$certa" ] || reprova "mensagem \"$mensagem\""
     [ ! -s "$execucao/funcionario.dat" ] || reprova "há dados num disco sem espaço"
     rm -f "$execucao/funcionario.dat"
-    roda_sem_saida
+    if no_windows; then
+        roda_pelo_lancador sem_saida
+    else
+        roda_sem_saida
+    fi
     confere_status 1
-    tem_texto "$erros" $'Erro ao gravar arquivo\n' || reprova "erro padrão (saída fechada): $(cat "$erros")"
+    certa=
+    for m in "${mensagens[@]}"; do ! tem_texto "$erros" "$m"$'\n' || certa=1; done
+    [ -n "$certa" ] || reprova "erro padrão (sem a saída): $(cat "$erros")"
     desmonta
 }
 
