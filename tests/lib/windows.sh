@@ -1,8 +1,9 @@
 # shellcheck shell=bash
-# Os casos de falha do Windows (falhas_do_windows/), sob o Wine: o programa
-# de teste funcionario_provado.exe (ajudantes/sistema_provado.cpp), em que
-# cada chamada da camada do Windows pode falhar e a memória pode faltar, é
-# rodado como o programa, com as mesmas conferências dos casos do Linux
+# Os casos de falha do Windows (falhas_do_windows/, e os de falhas/ que
+# dizem "também no Windows"), sob o Wine: o programa de teste
+# funcionario_provado.exe (ajudantes/sistema_provado.cpp), em que cada
+# chamada da camada do Windows pode falhar e a memória pode faltar, é rodado
+# como o programa, com as mesmas conferências dos casos do Linux
 # (lib/execucao.sh). Para `source`, depois de nada: pede casos.sh.
 #
 #   caso_do_windows PROVADO EMULADOR LANCADOR DIRETORIO_ESPERADO  começa o caso
