@@ -2,14 +2,16 @@
 # Um fluxo do console é o próprio arquivo de dados, por vários caminhos: o
 # programa não mexe no arquivo, não escreve nada nele e diz por quê no outro
 # fluxo, se este não é também o arquivo. Com >, o shell já esvaziou o arquivo
-# antes de o programa começar.
+# antes de o programa começar. No Windows, pelos caminhos que um programa do
+# Windows dá (o lançador: os redirecionamentos que o shell do Linux faz o
+# Wine não mostra ao programa como o Windows os mostraria); esvaziado pelo
+# lançador (como >), o arquivo fica vazio.
 #
 # Uso: console_no_arquivo.sh PROGRAMA DIRETORIO_ESPERADO
+# também no Windows
 set -u
-# shellcheck source=../lib/casos.sh
-source "$(dirname "$0")/../lib/casos.sh"
-# shellcheck source=../lib/outros_programas.sh
-source "$(dirname "$0")/../lib/outros_programas.sh"
+# shellcheck source=../lib/windows.sh
+source "$(dirname "$0")/../lib/windows.sh"
 caso_de_falha "$@"
 
 s="A saída padrão é o próprio funcionario.dat"
@@ -33,10 +35,30 @@ no_arquivo() {
     *saida.log*) ln "$execucao/funcionario.dat" "$execucao/saida.log" && roda_com "$1" ;;
     *) roda_com "$1" ;;
     esac
+    confere_no_arquivo "$2" "$3" "$4"
+}
+
+# No Windows, $1: a saída e o erro do lançador (fluxos SAIDA ERRO), ou
+# erro_aberto; $2 a $4 como em no_arquivo; com $5 = link, saida.log é um
+# link físico para o arquivo.
+no_arquivo_do_windows() {
+    limpa
+    poe_antigo
+    [ "${5:-}" != link ] || ln "$execucao/funcionario.dat" "$execucao/saida.log"
+    if [ "$1" = erro_aberto ]; then
+        roda_pelo_lancador erro_aberto
+    else
+        # shellcheck disable=SC2086 # SAIDA e ERRO, em duas palavras
+        roda_pelo_lancador fluxos $1
+    fi
+    confere_no_arquivo "$2" "$3" "$4"
+}
+
+confere_no_arquivo() {
     confere_status 1
-    tem_linha "$saida" "$2" || reprova "saída padrão: $(cat "$saida")"
-    tem_linha "$erros" "$3" || reprova "erro padrão: $(cat "$erros")"
-    case $4 in
+    tem_linha "$saida" "$1" || reprova "saída padrão: $(cat "$saida")"
+    tem_linha "$erros" "$2" || reprova "erro padrão: $(cat "$erros")"
+    case $3 in
     vazio) [ ! -s "$execucao/funcionario.dat" ] || reprova "o programa escreveu no arquivo" ;;
     antigo) confere_intocado "o fluxo era o arquivo" ;;
     esac
@@ -105,6 +127,29 @@ ocupado() {
     confere_intocado "o erro padrão era o arquivo"
 }
 
+if no_windows; then
+    #   título | saída e erro do lançador | saída padrão | erro padrão | arquivo | link
+    for linha in \
+        ">funcionario.dat|vazio herda||$s|vazio|" \
+        ">>funcionario.dat|dados herda||$s|antigo|" \
+        "2>funcionario.dat|herda vazio|$e||vazio|" \
+        "2>>funcionario.dat|herda dados|$e||antigo|" \
+        ">>funcionario.dat 2>&1|dados igual|||antigo|" \
+        ">&- 2>>funcionario.dat|nulo dados|||antigo|" \
+        ">>saida.log 2>>saida.log, um link físico|log igual|||antigo|link" \
+        ">>saida.log, um link físico|log herda||$s|antigo|link" \
+        "2>>funcionario.dat, com a abertura ocupada|erro_aberto|$e||antigo|"; do
+        IFS='|' read -r titulo fluxos saida_esperada erro_esperado arquivo link <<<"$linha"
+        verifica "$titulo" no_arquivo_do_windows "$fluxos" "$saida_esperada" "$erro_esperado" "$arquivo" "$link"
+    done
+    # A abertura que falha com o fluxo no arquivo (no Linux, um arquivo só de
+    # escrita, que o usuário não pode ler) não se monta sob o Wine: ele não
+    # abre para escrever, nem para o lançador, um arquivo que o usuário não
+    # pode ler.
+    verifica "sem leitura, com um fluxo no arquivo" \
+        pula "o Wine não abre para escrever um arquivo que o usuário não pode ler (ERROR_ACCESS_DENIED), e o fluxo não se monta"
+    fim_do_caso
+fi
 #   redirecionamentos | saída padrão esperada | erro padrão esperado | arquivo
 for linha in \
     ">funcionario.dat||$s|vazio" \
