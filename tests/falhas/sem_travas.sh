@@ -16,12 +16,17 @@ source "$(dirname "$0")/../lib/outros_programas.sh"
 caso_de_falha "$@"
 precisa strace
 
-# $1: a chamada (fcntl64 em x86 de 32 bits); $2: o erro; $3: o desfecho.
-trava_falha() {
+# Roda sob strace, com as chamadas de trava em $trabalho/rastro, injetando
+# a falha $1 (CHAMADA:error=ERRO[:when=N]).
+com_a_trava_falhando() {
     limpa
     poe_antigo
-    roda "${sob_strace[@]}" -o "$trabalho/rastro" -e trace=flock,fcntl,fcntl64 \
-        -e inject="$1:error=$2:when=1"
+    roda "${sob_strace[@]}" -o "$trabalho/rastro" -e trace=flock,fcntl,fcntl64 -e inject="$1"
+}
+
+# $1: a chamada (fcntl64 em x86 de 32 bits); $2: o erro; $3: o desfecho.
+trava_falha() {
+    com_a_trava_falhando "$1:error=$2:when=1"
     local primeira
     primeira=$(grep -m 1 -E "^(${1/,/|})\(" "$trabalho/rastro")
     [[ $primeira == *LOCK_EX*$2* || $primeira == *F_OFD_SETLK*$2* ]] ||
@@ -38,13 +43,10 @@ trava_falha() {
 # confirma é uma recusa). Termina, depois de poucos pedidos (não tenta de
 # novo sem fim), com a mensagem da abertura e o arquivo antigo intacto.
 trava_recusada() {
-    limpa
-    poe_antigo
-    roda "${sob_strace[@]}" -o "$trabalho/pedidos" -e trace=flock,fcntl,fcntl64 \
-        -e inject="$1:error=$2"
+    com_a_trava_falhando "$1:error=$2"
     local pedidos
     # Os pedidos da trava, não os fcntl que leem os descritores.
-    pedidos=$(grep -c -E '^(flock\(.*LOCK_EX|fcntl(64)?\(.*F_WRLCK)' "$trabalho/pedidos")
+    pedidos=$(grep -c -E '^(flock\(.*LOCK_EX|fcntl(64)?\(.*F_WRLCK)' "$trabalho/rastro")
     ((pedidos <= 20)) || reprova "$pedidos pedidos de trava, todos recusados"
     confere_status 1
     tem_texto "$saida" $'Erro ao abrir arquivo\n' || reprova "saída: $(cat "$saida")"
