@@ -1,6 +1,8 @@
 // Outro programa do Windows com o arquivo, ao lado da execução, sob o mesmo
-// Wine (falhas_do_windows/travas.sh e agitados.sh). Cria PRONTO quando já
-// tem o arquivo, ou depois da primeira volta:
+// Wine (falhas_do_windows/travas.sh e falhas/agitados.sh). Cria o arquivo
+// COMECOU do ambiente, se dado, logo ao começar (quem o roda sabe que o
+// Wine o começou), e PRONTO quando já tem o arquivo, ou depois da primeira
+// volta:
 //
 //   outro_do_windows trava ARQUIVO PRONTO     a trava (LockFileEx) do arquivo
 //                                             inteiro até o fim da entrada
@@ -109,6 +111,11 @@ int agita(const char* nome, DWORD segundos, const char* nome_do_pronto, bool tra
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const char* comecou = std::getenv("COMECOU"); comecou != nullptr && *comecou != '\0') {
+        if (std::FILE* marca = std::fopen(comecou, "w")) {
+            std::fclose(marca);
+        }
+    }
     const std::string modo = argc > 1 ? argv[1] : "";
     if ((modo == "trava" || modo == "aberto") && argc == 4) {
         return tem(argv[2], argv[3], modo == "trava");

@@ -281,7 +281,8 @@ toma_no_windows() {
     for ((vez = 1; vez <= 5; vez++)); do
         rm -f "$trabalho/pronto.1" "$trabalho/solta.1"
         mkfifo "$trabalho/solta.1"
-        (cd "$execucao" &&
+        rm -f "$trabalho/comecos/outro"
+        (cd "$execucao" && COMECOU=$trabalho/comecos/outro \
             exec "${emulador[@]}" "$trabalho/outro_do_windows.exe" "$1" funcionario.dat "$trabalho/pronto.1") \
             <"$trabalho/solta.1" >"$trabalho/outro.log" 2>&1 11>&- 12>&- &
         dono_pid[1]=$!
@@ -294,10 +295,10 @@ toma_no_windows() {
     reprova "o outro programa do Windows não tomou o arquivo: $(cat "$trabalho/outro.log")"
 }
 
-# O ajudante não começou, pelo que o Wine disse (de_novo_se_o_wine_falhou,
-# lib/execucao.sh)?
+# O Wine não começou o ajudante: ele não criou o seu COMECOU
+# (de_novo_se_o_wine_falhou, lib/execucao.sh).
 o_outro_nao_comecou() {
-    grep -q -a -e '^ShellExecuteEx failed' -e '^wine: could not load' "$trabalho/outro.log"
+    [ ! -e "$trabalho/comecos/outro" ]
 }
 
 # Outro programa do Windows toma e solta funcionario.dat sem parar, do jeito
@@ -306,8 +307,9 @@ agita_no_windows() {
     outro_do_windows
     local vez
     for ((vez = 1; vez <= 5; vez++)); do
-        rm -f "$trabalho/agitado_pronto"
-        (cd "$execucao" && exec "${emulador[@]}" "$trabalho/outro_do_windows.exe" "$1" funcionario.dat 120 \
+        rm -f "$trabalho/agitado_pronto" "$trabalho/comecos/outro"
+        (cd "$execucao" && COMECOU=$trabalho/comecos/outro \
+            exec "${emulador[@]}" "$trabalho/outro_do_windows.exe" "$1" funcionario.dat 120 \
             "$trabalho/agitado_pronto") >"$trabalho/outro.log" 2>&1 &
         # shellcheck disable=SC2034 # para os casos
         agitado_pid=$!
