@@ -19,9 +19,10 @@ prefixo_do_wine_so_do_caso() {
     local comum=${WINEPREFIX:-$(cd "$(dirname "${emulador[0]}")/.." && pwd)/build/wine} i
     # Numa compilação nova, o emulador cria o prefixo comum na primeira
     # execução, que pode ser esta, e o servidor dele grava o registro no
-    # disco só depois de um tempo (até 30 s): espera-se por ele.
+    # disco só depois de um tempo (até 30 s): espera-se por ele. Essa
+    # execução só prepara o Wine: um prazo folgado, e o que falta se vê abaixo.
     mkdir "$trabalho/primeira"
-    (cd "$trabalho/primeira" && "${emulador[@]}" "$programa" >/dev/null 2>&1)
+    (cd "$trabalho/primeira" && timeout 120 "${emulador[@]}" "$programa" >/dev/null 2>&1)
     for ((i = 0; i < 90; i++)); do
         [ -f "$comum/system.reg" ] && [ -f "$comum/user.reg" ] && break
         sleep 1
