@@ -22,8 +22,8 @@ Toma o arquivo e então escreve "pronto" e uma quebra de linha em PRONTO:
   trocas         a trava de registro; põe outro arquivo travado sob o nome três
                  vezes, de 0,15 em 0,15 s
 
-Onde o sistema de arquivos não dá leases, escreve em PRONTO "sem lease: " e o
-motivo, e sai com 0.
+Onde o sistema de arquivos não dá leases (ou, para lease_de_novo, não há
+/proc/locks), escreve em PRONTO "sem lease: " e o motivo, e sai com 0.
 """
 import fcntl
 import os
@@ -101,6 +101,9 @@ def main():
             time.sleep(segundos)
         fcntl.fcntl(arquivo, fcntl.F_SETLEASE, fcntl.F_UNLCK)
     elif tipo == "lease_de_novo":
+        if not os.access("/proc/locks", os.R_OK):
+            avisa(pronto, "sem lease: sem /proc/locks, que mostra quem espera por ele")
+            sys.exit(0)
         arquivo, pedido = toma_lease(nome, pronto)
         quebra = quebra_no_nucleo(arquivo)
         fim = None
