@@ -10,8 +10,9 @@ travado; a execução i escreve em SAIDA.i e SAIDA.i.erros. Então escreve
 "pronto" e uma quebra de linha em PRONTO, espera o fim da entrada padrão e
 solta o arquivo (fecha o seu descritor). Por fim espera cada execução e
 escreve o código de saída dela em SAIDA.i.status (124 se ela não terminou em
-60 s, o prazo de toda execução nos casos, e foi morta). Nada fica entre este processo e COMANDO (um timeout(1)
-no meio teria uma cópia do descritor, e a trava com ela).
+60 s, o prazo de toda execução nos casos, e foi morta). Nada fica entre este
+processo e COMANDO (um timeout(1) no meio teria uma cópia do descritor, e a
+trava com ela).
 
   flock_e_ofd  a trava de flock(2) e a OFD de fcntl(2), no mesmo arquivo aberto
   flock        só a de flock(2)

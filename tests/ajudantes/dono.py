@@ -59,15 +59,18 @@ def quebra_no_nucleo(arquivo):
     uma abertura com O_NONBLOCK quebra o lease sem esperar e não aparece.
     """
     inode = f":{os.fstat(arquivo).st_ino} "
+
     def quebra():
         for _ in range(100):
             with open("/proc/locks") as travas:
                 linhas = travas.read().splitlines()
-            numeros = {l.split(":")[0] for l in linhas if " LEASE " in l and inode in l}
-            if any(l.split(":")[0] in numeros and "-> LEASE" in l and "BREAKER" in l for l in linhas):
+            leases = {linha.split(":")[0] for linha in linhas if " LEASE " in linha and inode in linha}
+            if any(linha.split(":")[0] in leases and "-> LEASE" in linha and "BREAKER" in linha
+                   for linha in linhas):
                 return True
             time.sleep(0.001)
         return False
+
     return quebra
 
 
