@@ -62,11 +62,16 @@ comeca_esperando() {
         # Sem o aviso da execução anterior, que espera_texto acharia cedo demais.
         rm -f "$saida" "$erros"
         marca_o_comeco
+        # Como roda_uma_vez (lib/execucao.sh), sem processos no meio; o
+        # prazo, em termina_a_espera.
+        tira_a_armadilha
         (
             cd "$execucao" &&
-                exec timeout --foreground 60 "${antes_do_programa[@]}" "${emulador[@]}" "$programa" >"$saida" 2>"$erros"
+                exec "${sinais_padrao[@]}" "${antes_do_programa[@]}" "${emulador[@]}" "$programa" \
+                    >"$saida" 2>"$erros" <&"$entrada_do_caso" {entrada_do_caso}<&-
         ) 11>&- 12>&- &
         programa_pid=$!
+        eval "$armadilha"
         espera_texto "$erros" "$aviso" && break
         wait "$programa_pid"
         status=$?
@@ -80,10 +85,11 @@ confere_parada() {
     cmp -s "$execucao/funcionario.dat" "$trabalho/antigo" || reprova "mexeu no arquivo travado"
     [ ! -s "$saida" ] || reprova "escreveu na saída enquanto esperava"
 }
-# A execução de comeca_esperando termina como a normal, depois de esperar.
+# A execução de comeca_esperando termina como a normal, depois de esperar,
+# no prazo de toda execução (com_prazo, lib/execucao.sh).
 termina_a_espera() {
-    wait "$programa_pid"
-    status=$?
+    tira_a_armadilha
+    com_prazo "$programa_pid"
     sem_cr
     confere_completa_depois_de_esperar
 }
