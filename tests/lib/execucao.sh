@@ -198,21 +198,27 @@ roda_uma_vez() {
 prazo_da_execucao=60
 sinais_padrao=(env "--default-signal=INT,QUIT")
 com_prazo() {
-    local execucao_pid=$1 relogio terminou
-    sleep "$prazo_da_execucao" &
+    local execucao_pid=$1 relogio passou=$trabalho/passou.$1
+    rm -f "$passou"
+    # O relógio, passado o prazo, diz que foi ele e mata a execução (e o que
+    # a subshell dela começou, se não fez exec: um cano). Ela se espera com
+    # um wait comum, que acha também uma execução que já terminou (wait -n
+    # não a acharia, e esperaria o relógio).
+    (
+        sleep "$prazo_da_execucao" || exit
+        : >"$passou"
+        pkill -KILL -P "$execucao_pid"
+        kill -KILL "$execucao_pid"
+    ) >/dev/null 2>&1 &
     relogio=$!
     eval "$armadilha"
-    wait -n -p terminou "$execucao_pid" "$relogio"
+    wait "$execucao_pid" 2>/dev/null
     status=$?
-    if [ "$terminou" = "$relogio" ]; then
-        # Também o que a subshell começou, se ela não fez exec (um cano).
-        pkill -KILL -P "$execucao_pid" 2>/dev/null
-        kill -KILL "$execucao_pid" 2>/dev/null
-        wait "$execucao_pid" 2>/dev/null
-        reprova "a execução passou de $prazo_da_execucao s, esperando para sempre; erro padrão: $(head -c 300 "$erros" 2>/dev/null)"
-    fi
+    pkill -P "$relogio" 2>/dev/null
     kill "$relogio" 2>/dev/null
     wait "$relogio" 2>/dev/null
+    [ ! -e "$passou" ] ||
+        reprova "a execução passou de $prazo_da_execucao s, esperando para sempre; erro padrão: $(head -c 300 "$erros" 2>/dev/null)"
 }
 
 # Um processo em segundo plano, morto antes de o bash dele fazer exec, roda
