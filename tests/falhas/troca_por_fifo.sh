@@ -45,16 +45,18 @@ troca() {
         # Oito de cada vez, um shell para cada 6 execuções; a biblioteca só
         # nelas (numa compilação com sanitizadores, ela pede o runtime deles).
         # Cada uma com o prazo de uma execução, por um relógio ao lado dela:
-        # uma que espera pelo FIFO é morta e reprova pelo código.
+        # uma que espera pelo FIFO é morta e reprova pelo código. O relógio
+        # começa antes: um fork depois de a execução terminar a tiraria da
+        # lista do bash, e wait -n esperaria o relógio.
         seq $((i + 1)) $((i + lote)) |
             nice -n 10 xargs -P 8 -n 6 bash -c '
                 cd "$1" || exit 1
                 for i in "${@:6}"; do
+                    sleep "$5" &
+                    relogio=$!
                     ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=$4 FIFO_NA_ABERTURA=$3/na_abertura \
                         "$2" >"$3/saida.$i" 2>"$3/erros.$i" &
                     execucao=$!
-                    sleep "$5" &
-                    relogio=$!
                     wait -n -p terminou "$execucao" "$relogio"
                     codigo=$?
                     [ "$terminou" = "$execucao" ] || { kill -KILL "$execucao"; codigo="$5 s, esperando"; }
