@@ -44,24 +44,25 @@ troca() {
     until ((na_abertura >= na_abertura_minimo)) || ((SECONDS - inicio >= prazo)); do
         # Oito de cada vez, um shell para cada 6 execuções; a biblioteca só
         # nelas (numa compilação com sanitizadores, ela pede o runtime deles).
-        # Cada uma com o prazo de uma execução, por um relógio ao lado dela:
-        # uma que espera pelo FIFO é morta e reprova pelo código. O relógio
-        # começa antes: um fork depois de a execução terminar a tiraria da
-        # lista do bash, e wait -n esperaria o relógio.
+        # Cada uma com o prazo de uma execução, por um relógio ao lado dela,
+        # como o de com_prazo (lib/execucao.sh): uma que espera pelo FIFO é
+        # morta e reprova pelo código.
         seq $((i + 1)) $((i + lote)) |
             nice -n 10 xargs -P 8 -n 6 bash -c '
                 cd "$1" || exit 1
                 for i in "${@:6}"; do
-                    sleep "$5" &
-                    relogio=$!
                     ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=$4 FIFO_NA_ABERTURA=$3/na_abertura \
                         "$2" >"$3/saida.$i" 2>"$3/erros.$i" &
                     execucao=$!
-                    wait -n -p terminou "$execucao" "$relogio"
+                    (sleep "$5" || exit; : >"$3/passou.$i"; kill -KILL "$execucao") >/dev/null 2>&1 &
+                    relogio=$!
+                    wait "$execucao"
                     codigo=$?
-                    [ "$terminou" = "$execucao" ] || { kill -KILL "$execucao"; codigo="$5 s, esperando"; }
-                    echo "$codigo" >"$3/status.$i"
+                    pkill -P "$relogio"
                     kill "$relogio" 2>/dev/null
+                    wait "$relogio"
+                    [ ! -e "$3/passou.$i" ] || codigo="$5 s, esperando"
+                    echo "$codigo" >"$3/status.$i"
                 done' - "$execucao" "$programa" "$trabalho" "$BIBLIOTECA_FIFO_NA_ABERTURA" "$prazo_da_execucao"
         i=$((i + lote))
         read -r trocas <"$para.trocas"
