@@ -67,7 +67,7 @@ contraditoria() {
     confere_que_dorme "$pid"
     confere_parada
     kill "$pid"
-    wait "$programa_pid"
+    espera_no_prazo
     confere_intocado "esperava"
 }
 

@@ -33,9 +33,13 @@ monta_modelo() {
     mountpoint -q "$montagem" || pula "o FUSE não montou em 5 s"
     execucao=$montagem
 }
-# $1: uma das montagens, "DIRETORIO:PID".
+# $1: uma das montagens, "DIRETORIO:PID". Desmontada aqui, o modelo ainda
+# serviria as cópias dela nos espaços de montagens que outros casos criaram
+# nesse meio tempo (unshare -m), até o fim deles: ninguém as usa, e ele para.
 desmonta_uma() {
-    umount "${1%:*}" 2>/dev/null || fusermount3 -u "${1%:*}" 2>/dev/null
+    if umount "${1%:*}" 2>/dev/null || fusermount3 -u "${1%:*}" 2>/dev/null; then
+        kill "${1##*:}" 2>/dev/null
+    fi
     wait "${1##*:}" 2>/dev/null
 }
 desmonta() {

@@ -44,26 +44,28 @@ troca() {
     until ((na_abertura >= na_abertura_minimo)) || ((SECONDS - inicio >= prazo)); do
         # Oito de cada vez, um shell para cada 6 execuções; a biblioteca só
         # nelas (numa compilação com sanitizadores, ela pede o runtime deles).
-        # Cada uma com o prazo de uma execução, por um relógio ao lado dela,
-        # como o de com_prazo (lib/execucao.sh): uma que espera pelo FIFO é
-        # morta e reprova pelo código.
-        seq $((i + 1)) $((i + lote)) |
+        # Cada uma com o prazo de uma execução, pelo relógio de com_prazo
+        # (lib/execucao.sh): uma que espera pelo FIFO é morta e reprova pelo
+        # código.
+        seq $((i + 1)) $((i + lote)) | {
+            export -f relogio pausa
+            export prazo_da_execucao trabalho
             nice -n 10 xargs -P 8 -n 6 bash -c '
                 cd "$1" || exit 1
-                for i in "${@:6}"; do
+                for i in "${@:5}"; do
                     ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=$4 FIFO_NA_ABERTURA=$3/na_abertura \
                         "$2" >"$3/saida.$i" 2>"$3/erros.$i" &
                     execucao=$!
-                    (sleep "$5" || exit; : >"$3/passou.$i"; kill -KILL "$execucao") >/dev/null 2>&1 &
-                    relogio=$!
+                    relogio "$execucao" "$3/passou.$i"
+                    relogio_pid=$!
                     wait "$execucao"
                     codigo=$?
-                    pkill -P "$relogio"
-                    kill "$relogio" 2>/dev/null
-                    wait "$relogio"
-                    [ ! -e "$3/passou.$i" ] || codigo="$5 s, esperando"
+                    kill "$relogio_pid" 2>/dev/null
+                    wait "$relogio_pid"
+                    [ ! -e "$3/passou.$i" ] || codigo="$prazo_da_execucao s, esperando"
                     echo "$codigo" >"$3/status.$i"
-                done' - "$execucao" "$programa" "$trabalho" "$BIBLIOTECA_FIFO_NA_ABERTURA" "$prazo_da_execucao"
+                done' - "$execucao" "$programa" "$trabalho" "$BIBLIOTECA_FIFO_NA_ABERTURA"
+        }
         i=$((i + lote))
         read -r trocas <"$para.trocas"
         trocas=$((trocas - antes))

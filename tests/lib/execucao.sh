@@ -55,6 +55,9 @@ prepara() {
     # não sobrevive a um teste que falhou.
     trap '{ kill $(jobs -p) || true; } 2>/dev/null; rm -rf "$trabalho"' EXIT
     vigia_o_caso
+    # Um FIFO em que ninguém escreve: um read com prazo nele é uma pausa sem
+    # processo novo (pausa).
+    mkfifo "$trabalho/pausa"
     # A entrada do caso, que as execuções em segundo plano recebem (com_prazo).
     exec {entrada_do_caso}<&0
     programa=$trabalho/funcionario
@@ -187,38 +190,55 @@ roda_uma_vez() {
 }
 
 # Cada execução tem um prazo, guardado neste shell por um relógio em
-# segundo plano (um sleep), e não por um processo entre o caso e ela (um
+# segundo plano (relogio), e não por um processo entre o caso e ela (um
 # timeout teria cópias dos descritores que ela herda, e das travas deles):
 # uma que espera para sempre é morta em $prazo_da_execucao s e reprova,
 # dizendo qual linha esperou. Espera a execução $1, começada em segundo
 # plano por uma subshell que faz exec dela; $status é o código dela. Em
 # segundo plano, a entrada dela seria /dev/null e SIGINT e SIGQUIT viriam
 # ignorados: ela recebe a entrada do caso ($entrada_do_caso, de prepara) e,
-# por $sinais_padrao, esses sinais na ação padrão.
+# por $sinais_padrao, esses sinais na ação padrão. Ela se espera com um
+# wait comum, que acha também uma execução que já terminou (wait -n não a
+# acharia, e esperaria o relógio).
 prazo_da_execucao=60
 sinais_padrao=(env "--default-signal=INT,QUIT")
 com_prazo() {
-    local execucao_pid=$1 relogio passou=$trabalho/passou.$1
+    comeca_o_prazo "$1"
+    espera_no_prazo
+}
+# As duas metades de com_prazo, para quem faz algo enquanto a execução roda
+# (comeca_esperando e termina_a_espera, lib/outros_programas.sh).
+comeca_o_prazo() {
+    execucao_pid=$1
+    passou=$trabalho/passou.$1
     rm -f "$passou"
-    # O relógio, passado o prazo, diz que foi ele e mata a execução (e o que
-    # a subshell dela começou, se não fez exec: um cano). Ela se espera com
-    # um wait comum, que acha também uma execução que já terminou (wait -n
-    # não a acharia, e esperaria o relógio).
-    (
-        sleep "$prazo_da_execucao" || exit
-        : >"$passou"
-        pkill -KILL -P "$execucao_pid"
-        kill -KILL "$execucao_pid"
-    ) >/dev/null 2>&1 &
-    relogio=$!
+    relogio "$execucao_pid" "$passou"
+    relogio_pid=$!
     eval "$armadilha"
+}
+espera_no_prazo() {
     wait "$execucao_pid" 2>/dev/null
     status=$?
-    pkill -P "$relogio" 2>/dev/null
-    kill "$relogio" 2>/dev/null
-    wait "$relogio" 2>/dev/null
+    kill "$relogio_pid" 2>/dev/null
+    wait "$relogio_pid" 2>/dev/null
     [ ! -e "$passou" ] ||
         reprova "a execução passou de $prazo_da_execucao s, esperando para sempre; erro padrão: $(head -c 300 "$erros" 2>/dev/null)"
+}
+
+# O relógio da execução $1, em segundo plano ($!): passado o prazo, cria $2
+# e mata a execução (e o que a subshell dela começou, se não fez exec: um
+# cano). É um processo só, que espera numa pausa sem processo novo: morto a
+# qualquer momento, não deixa nada para trás. Um sleep filho dele ficava,
+# quando ele morria logo depois de começá-lo, e segurava por um minuto o que
+# herdou: o espaço de montagens de um caso em unshare, com cópias das
+# montagens FUSE de falha.rede, cujo modelo então não terminava.
+relogio() {
+    (
+        pausa "$prazo_da_execucao"
+        : >"$2"
+        pkill -KILL -P "$1"
+        kill -KILL "$1"
+    ) >/dev/null 2>&1 &
 }
 
 # Um processo em segundo plano, morto antes de o bash dele fazer exec, roda
@@ -544,21 +564,21 @@ confere_completa_depois_de_esperar() {
     confere_completa "$esperando"
 }
 
+# Uma pausa de $1 s sem processo novo: um read com prazo no FIFO de
+# prepara, aberto para ler e escrever (a abertura não espera por um
+# escritor). Sem o FIFO, um sleep.
+pausa() {
+    { read -r -t "$1" <>"$trabalho/pausa"; } 2>/dev/null
+    (($? > 128)) || sleep "$1"
+}
+
 # Espera até 30 s que o arquivo $1 tenha o texto $2 (numa máquina ocupada um
-# processo novo pode levar segundos). As pausas são um read
-# com prazo num cano que ninguém escreve: sem um processo a cada 20 ms (sem
-# /dev/fd, que o cano pede, um sleep).
+# processo novo pode levar segundos), em pausas de 20 ms.
 espera_texto() {
-    local i pausa='' achou=1
-    { exec {pausa}<> <(:); } 2>/dev/null || pausa=
+    local i
     for ((i = 0; i < 1500; i++)); do
-        tem_texto "$1" "$2" && { achou=0; break; }
-        if [ -n "$pausa" ]; then
-            read -r -t 0.02 -u "$pausa" || true
-        else
-            sleep 0.02
-        fi
+        tem_texto "$1" "$2" && return 0
+        pausa 0.02
     done
-    [ -z "$pausa" ] || exec {pausa}>&-
-    return "$achou"
+    return 1
 }

@@ -62,8 +62,8 @@ comeca_esperando() {
         # Sem o aviso da execução anterior, que espera_texto acharia cedo demais.
         rm -f "$saida" "$erros"
         marca_o_comeco
-        # Como roda_uma_vez (lib/execucao.sh), sem processos no meio; o
-        # prazo, em termina_a_espera.
+        # Como roda_uma_vez (lib/execucao.sh), sem processos no meio, e com
+        # o prazo de toda execução desde já (até termina_a_espera).
         tira_a_armadilha
         (
             cd "$execucao" &&
@@ -71,10 +71,9 @@ comeca_esperando() {
                     >"$saida" 2>"$erros" <&"$entrada_do_caso" {entrada_do_caso}<&-
         ) 11>&- 12>&- &
         programa_pid=$!
-        eval "$armadilha"
+        comeca_o_prazo "$programa_pid"
         espera_texto "$erros" "$aviso" && break
-        wait "$programa_pid"
-        status=$?
+        espera_no_prazo
         [ ${#emulador[@]} -gt 0 ] && o_wine_nao_comecou || reprova "não disse que espera: $(cat "$erros")"
     done
     ((vez <= 5)) || reprova "o Wine não começou a execução em cinco vezes: $(cat "$saida" "$erros")"
@@ -88,8 +87,7 @@ confere_parada() {
 # A execução de comeca_esperando termina como a normal, depois de esperar,
 # no prazo de toda execução (com_prazo, lib/execucao.sh).
 termina_a_espera() {
-    tira_a_armadilha
-    com_prazo "$programa_pid"
+    espera_no_prazo
     sem_cr
     confere_completa_depois_de_esperar
 }
