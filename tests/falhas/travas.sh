@@ -157,13 +157,13 @@ sob_quem_chamou() {
         "$trabalho/execucao" "$n" "${sem_ofd[@]}" "$programa" <"$trabalho/solta" &
     local chamador=$!
     exec 13>"$trabalho/solta"
-    if ! espera_texto "$trabalho/pronto" $'pronto\n'; then
+    if ! espera_texto "$trabalho/pronto" $'pronto\n' "$chamador"; then
         grep -q '^sem lease' "$trabalho/pronto" 2>/dev/null && pula "$(cat "$trabalho/pronto")"
         reprova "quem chama não começou as execuções"
     fi
     if [ "$forma" != solto ] && [ "$forma" != morto ] && [ "$forma" != lease ]; then
         for ((i = 1; i <= n; i++)); do
-            espera_texto "$trabalho/execucao.$i.erros" "$esperando" ||
+            espera_texto "$trabalho/execucao.$i.erros" "$esperando" "$chamador" ||
                 reprova "a execução $i não disse que espera: $(cat "$trabalho/execucao.$i.erros")"
         done
         cmp -s "$execucao/funcionario.dat" "$trabalho/antigo" || reprova "mexeu no arquivo de quem chamou"

@@ -573,12 +573,14 @@ pausa() {
 }
 
 # Espera até 30 s que o arquivo $1 tenha o texto $2 (numa máquina ocupada um
-# processo novo pode levar segundos), em pausas de 20 ms.
+# processo novo pode levar segundos), em pausas de 20 ms; com $3, só enquanto
+# o processo $3, que o escreve, roda.
 espera_texto() {
     local i
     for ((i = 0; i < 1500; i++)); do
         tem_texto "$1" "$2" && return 0
+        [ -z "${3:-}" ] || kill -0 "$3" 2>/dev/null || break
         pausa 0.02
     done
-    return 1
+    tem_texto "$1" "$2"
 }

@@ -32,7 +32,7 @@ toma() {
         <"$trabalho/solta.$n" 11>&- 12>&- &
     dono_pid[n]=$!
     eval "exec 1$n>\"\$trabalho/solta.\$n\""
-    if ! espera_texto "$trabalho/pronto.$n" $'pronto\n'; then
+    if ! espera_texto "$trabalho/pronto.$n" $'pronto\n' "${dono_pid[n]}"; then
         eval "exec 1$n>&-"
         wait "${dono_pid[n]}"
         grep -q '^sem lease' "$trabalho/pronto.$n" 2>/dev/null && pula "$(cat "$trabalho/pronto.$n")"
@@ -72,7 +72,7 @@ comeca_esperando() {
         ) 11>&- 12>&- &
         programa_pid=$!
         comeca_o_prazo "$programa_pid"
-        espera_texto "$erros" "$aviso" && break
+        espera_texto "$erros" "$aviso" "$programa_pid" && break
         espera_no_prazo
         [ ${#emulador[@]} -gt 0 ] && o_wine_nao_comecou || reprova "não disse que espera: $(cat "$erros")"
     done
@@ -141,7 +141,7 @@ comeca_agitado() {
     "$AGITADO" "$1" "$execucao/funcionario.dat" 120 "$trabalho/agitado_pronto" &
     # shellcheck disable=SC2034 # para os casos
     agitado_pid=$!
-    espera_texto "$trabalho/agitado_pronto" "" || reprova "o ajudante agitado não começou"
+    espera_texto "$trabalho/agitado_pronto" "" "$agitado_pid" || reprova "o ajudante agitado não começou"
 }
 
 # Roda de novo o caso $1, com os argumentos seguintes, num espaço de

@@ -287,7 +287,7 @@ toma_no_windows() {
             <"$trabalho/solta.1" >"$trabalho/outro.log" 2>&1 11>&- 12>&- &
         dono_pid[1]=$!
         exec 11>"$trabalho/solta.1"
-        espera_texto "$trabalho/pronto.1" "" && return
+        espera_texto "$trabalho/pronto.1" "" "${dono_pid[1]}" && return
         exec 11>&-
         wait "${dono_pid[1]}"
         o_outro_nao_comecou || break
@@ -313,7 +313,7 @@ agita_no_windows() {
             "$trabalho/agitado_pronto") >"$trabalho/outro.log" 2>&1 &
         # shellcheck disable=SC2034 # para os casos
         agitado_pid=$!
-        espera_texto "$trabalho/agitado_pronto" "" && return
+        espera_texto "$trabalho/agitado_pronto" "" "$agitado_pid" && return
         kill "$agitado_pid" 2>/dev/null
         wait "$agitado_pid"
         o_outro_nao_comecou || break
