@@ -60,8 +60,8 @@ troca() {
                     relogio_pid=$!
                     wait "$execucao"
                     codigo=$?
-                    kill "$relogio_pid" 2>/dev/null
-                    wait "$relogio_pid"
+                    kill -KILL "$relogio_pid" 2>/dev/null
+                    wait "$relogio_pid" 2>/dev/null
                     [ ! -e "$3/passou.$i" ] || codigo="$prazo_da_execucao s, esperando"
                     echo "$codigo" >"$3/status.$i"
                 done' - "$execucao" "$programa" "$trabalho" "$BIBLIOTECA_FIFO_NA_ABERTURA"

@@ -219,7 +219,7 @@ comeca_o_prazo() {
 espera_no_prazo() {
     wait "$execucao_pid" 2>/dev/null
     status=$?
-    kill "$relogio_pid" 2>/dev/null
+    kill -KILL "$relogio_pid" 2>/dev/null
     wait "$relogio_pid" 2>/dev/null
     [ ! -e "$passou" ] ||
         reprova "a execução passou de $prazo_da_execucao s, esperando para sempre; erro padrão: $(head -c 300 "$erros" 2>/dev/null)"
@@ -231,9 +231,16 @@ espera_no_prazo() {
 # qualquer momento, não deixa nada para trás. Um sleep filho dele ficava,
 # quando ele morria logo depois de começá-lo, e segurava por um minuto o que
 # herdou: o espaço de montagens de um caso em unshare, com cópias das
-# montagens FUSE de falha.rede, cujo modelo então não terminava.
+# montagens FUSE de falha.rede, cujo modelo então não terminava. Ele se
+# para com SIGKILL: um bash que herdou uma armadilha pega SIGTERM num
+# tratador, e um SIGTERM que chega logo antes do read só se via depois do
+# prazo (falha.lado_a_lado levou 60 s assim uma vez).
 relogio() {
     (
+        # Nem segura o que o caso abriu: um dono só se vê solto quando todos
+        # fecham o FIFO dele (solta, lib/outros_programas.sh).
+        local fd
+        for ((fd = 3; fd < 255; fd++)); do eval "exec $fd>&-"; done
         pausa "$prazo_da_execucao"
         : >"$2"
         pkill -KILL -P "$1"
