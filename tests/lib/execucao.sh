@@ -232,9 +232,8 @@ espera_no_prazo() {
 # quando ele morria logo depois de começá-lo, e segurava por um minuto o que
 # herdou: o espaço de montagens de um caso em unshare, com cópias das
 # montagens FUSE de falha.rede, cujo modelo então não terminava. Ele se
-# para com SIGKILL: um bash que herdou uma armadilha pega SIGTERM num
-# tratador, e um SIGTERM que chega logo antes do read só se via depois do
-# prazo (falha.lado_a_lado levou 60 s assim uma vez).
+# para com SIGKILL, que não passa por tratador algum (num bash que herdou
+# uma armadilha, SIGTERM passa por um, que o bash atende quando pode).
 relogio() {
     (
         # Nem segura o que o caso abriu: um dono só se vê solto quando todos
