@@ -228,12 +228,10 @@ espera_no_prazo() {
 # O relógio da execução $1, em segundo plano ($!): passado o prazo, cria $2
 # e mata a execução (e o que a subshell dela começou, se não fez exec: um
 # cano). É um processo só, que espera numa pausa sem processo novo: morto a
-# qualquer momento, não deixa nada para trás. Um sleep filho dele ficava,
-# quando ele morria logo depois de começá-lo, e segurava por um minuto o que
-# herdou: o espaço de montagens de um caso em unshare, com cópias das
-# montagens FUSE de falha.rede, cujo modelo então não terminava. Ele se
-# para com SIGKILL, que não passa por tratador algum (num bash que herdou
-# uma armadilha, SIGTERM passa por um, que o bash atende quando pode).
+# qualquer momento, não deixa nada para trás (um sleep que sobrasse
+# seguraria o que herdou, como o espaço de montagens de um caso em unshare,
+# com cópias das montagens FUSE de falha.rede). Para-se com SIGKILL, que não
+# passa por tratador algum (num bash que herdou uma armadilha, SIGTERM passa).
 relogio() {
     (
         # Nem segura o que o caso abriu: um dono só se vê solto quando todos
